@@ -2,6 +2,8 @@
 # main tree is configured and built.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
+# Lets build trees in different checkouts share compiler-cache entries.
+export CCACHE_BASEDIR="$ROOT"
 
 configure_and_build_main() {
     cmake -S "$ROOT" -B "$ROOT/build/main" -G Ninja \
