@@ -1,0 +1,198 @@
+// The MIDI chord engine: turns key presses into strummed, velocity-shaped and
+// optionally humanized chord notes and keeps the note-off bookkeeping.
+#pragma once
+
+#include "core/ChordModel.h"
+#include "core/TolvoBroadcaster.h"
+#include "processor/RealtimeFifo.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+//==============================================================================
+/** One queued output event of the chord engine. */
+struct ScheduledNote
+{
+    uint8_t pitch = 0;      // output note, 0 to 127
+    uint8_t triggerKey = 0; // the input key whose press or release made the event
+    bool isOn = false;
+    uint8_t channel = 1;    // MIDI channel as the incoming message had it
+    uint8_t velocity = 0;
+    int32_t delayMs = 0;    // milliseconds until due; lowered at every block
+
+    /** Note-ons: the note's place in its key's chord (-1 for a key passed through
+        as itself). Note-offs: endsSoundingNote is true when the
+        note-off ends a note-on that was emitted; otherwise it is sent only where
+        nothing sounds its pitch. */
+    int8_t slot = 0;
+    bool endsSoundingNote = false;
+};
+
+//==============================================================================
+/** The chord engine that each processor owns.
+
+    noteOn, noteOff, popNextEvent, beginBlock and lowerDelays run on the audio
+    thread and never allocate, free or lock. setChordBank and the settings are
+    written from other threads: a bank change is posted to the audio thread and
+    carried out at the top of its next block, and every bank the audio thread may
+    still read is owned (and finally released) on the posting side. Key and note
+    events leave the audio thread through a lock-free FIFO and reach the two
+    channels on the message thread, in the order in which they happened.
+*/
+class ChordPlayer : private juce::Timer
+{
+public:
+    /** The queue's bound. Pending note-ons (at most 10 per held key) and note-offs
+        of sounding notes always fit; note-offs of notes that never sounded, which
+        only repeat a silence, are dropped once the queue holds more than
+        courtesyNoteOffLimit events. */
+    static constexpr int queueCapacity = 4096;
+    static constexpr int courtesyNoteOffLimit = queueCapacity - 2 * 128 * Chord::maxNotes;
+
+    static constexpr int numChannels = 16;
+    static constexpr int numNotes = 128;
+
+    ChordPlayer();
+    ~ChordPlayer() override;
+
+    //==============================================================================
+    // Audio thread.
+
+    /** Carries out a bank change posted by setChordBank. Call at the top of a block. */
+    void beginBlock() noexcept;
+
+    /** Lowers the delay of every queued event by the block's length. */
+    void lowerDelays (int milliseconds) noexcept;
+
+    /** A key was pressed on the given channel (1 to 16). */
+    void noteOn (uint8_t key, int channel) noexcept;
+
+    /** A key was released on the given channel (1 to 16). */
+    void noteOff (uint8_t key, int channel) noexcept;
+
+    /** The next due event (remaining delay 2 ms or less), or nothing. */
+    std::optional<ScheduledNote> popNextEvent() noexcept;
+
+    /** True when the audio thread plays a bank (as of the last beginBlock). */
+    bool hasBank() const noexcept { return audioBank != nullptr; }
+
+    /** Emitted note-ons of this channel (1 to 16; others are limited) and pitch not yet matched by a note-off. */
+    int getSoundingCount (int channel, int pitch) const noexcept;
+
+    int getNumScheduled() const noexcept { return queueEnd - queueStart; }
+    const ScheduledNote& getScheduled (int index) const noexcept { return scheduled[(size_t) (queueStart + index)]; }
+
+    /** Set by a bank change; the processor sends the all-notes-off controllers at its next block and clears it. */
+    bool allNotesOffPending = false;
+
+    /** Channels (bit 0 = channel 1) that had notes sounding when the pending bank change silenced them. */
+    uint16_t silencedChannels = 0;
+
+    //==============================================================================
+    // Other threads.
+
+    /** Selects the bank to play (possibly none). Changing from one bank to a different
+        object (none included) silences every sounding note at the next block. */
+    void setChordBank (std::shared_ptr<tolvo::ChordBank> newBank);
+
+    /** The bank last selected. */
+    std::shared_ptr<tolvo::ChordBank> getChordBank() const;
+
+    /** The last key whose note-on was taken, if any. */
+    std::optional<uint8_t> getLastTriggerKey() const noexcept;
+
+    /** True while the key is pressed and not yet released. */
+    bool isInputHeld (int key) const noexcept;
+
+    /** Sets the strum direction (0 up, 1 down, 2 alternating, 3 random); 0 and 1 also set nextDescending. */
+    void setStrumDirection (int32_t direction) noexcept;
+
+    /** Subscribes to inputNoteEvents. */
+    [[nodiscard]] std::shared_ptr<int> addInputNoteListener (std::function<void (uint8_t, bool)> callback);
+
+    /** Hands the waiting key and note events to the channels now (message thread). */
+    void deliverPendingEvents();
+
+    //==============================================================================
+    TolvoBroadcaster<uint8_t, bool> inputNoteEvents;  // key, pressed
+    TolvoBroadcaster<uint8_t, bool> outputNoteEvents; // note, on
+
+    std::atomic<int32_t> strumDelayMs { 5 };
+    std::atomic<double> strumHumanize { 0.0 };
+    std::atomic<int32_t> strumDirection { 3 };
+    std::atomic<int32_t> nextDescending { 0 };
+    std::atomic<uint8_t> velocityLevel { 80 };
+    std::atomic<uint8_t> velocityHumanize { 0 };
+
+private:
+    //==============================================================================
+    /** A bank change on its way to the audio thread; owned by the posting side. */
+    struct BankRequest
+    {
+        std::shared_ptr<tolvo::ChordBank> bank;
+        bool silence = false;
+        uint64_t sequence = 0;
+    };
+
+    /** What one held key started: the (channel, pitch) of each chord note and whether it sounded yet. */
+    struct KeyVoice
+    {
+        uint8_t channel = 1;
+        uint8_t numNotes = 0;
+        bool passThrough = false;
+        std::array<uint8_t, Chord::maxNotes> pitch {};
+        std::array<bool, Chord::maxNotes> sounded {};
+    };
+
+    struct NoteEvent
+    {
+        uint8_t note = 0;
+        bool on = false;
+        bool isOutput = false;
+    };
+
+    void timerCallback() override;
+    void releaseRetiredRequests();
+
+    void applyBankChange (const BankRequest& request) noexcept;
+    void orderStrumNotes (int8_t* notes, int count) noexcept;
+    void queueChordNotes (uint8_t key, const Chord& chord) noexcept;
+    void queueNoteOffsForUnstartedKey (uint8_t key, int channel) noexcept;
+    bool enqueue (const ScheduledNote& note) noexcept;
+    void removePendingNoteOns (uint8_t key) noexcept;
+    int& soundingCount (int channel, int pitch) noexcept;
+    void postEvent (uint8_t note, bool on, bool isOutput) noexcept;
+    void countChordTrigger() noexcept;
+
+    //==============================================================================
+    // Audio-thread state.
+    tolvo::ChordBank* audioBank = nullptr;
+    std::array<ScheduledNote, queueCapacity> scheduled {};
+    int queueStart = 0, queueEnd = 0;
+    std::array<std::array<int, numNotes>, numChannels> outputCount {};
+    std::array<KeyVoice, numNotes> voices {};
+    juce::Random random;
+
+    // Written on the audio thread, read elsewhere.
+    std::array<std::atomic<uint8_t>, numNotes> inputHeld {};
+    std::atomic<int> lastTriggerKey { -1 };
+    std::atomic<uint64_t> adoptedSequence { 0 };
+
+    // The hand-over of bank changes.
+    std::atomic<BankRequest*> pendingRequest { nullptr };
+    mutable std::mutex requestLock; // never taken on the audio thread
+    std::vector<std::unique_ptr<BankRequest>> requests;
+    std::shared_ptr<tolvo::ChordBank> bank;
+    uint64_t nextSequence = 1;
+
+    RealtimeFifo<NoteEvent, 8192> noteEvents;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordPlayer)
+};
