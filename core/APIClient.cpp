@@ -3,6 +3,8 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <system_error>
+#include <thread>
 #include <condition_variable>
 #include <vector>
 
@@ -326,11 +328,25 @@ bool APIClient::launch (std::function<void()> job)
             state->requestsDone.notify_all();
     };
 
-    const bool started = juce::Thread::launch ([job = std::move (job), finished]
-                                               {
-                                                   job();
-                                                   finished();
-                                               });
+    // A detached std::thread rather than juce::Thread::launch: in this JUCE version a
+    // launched thread that ends at once can delete itself while the launching thread
+    // still holds a lock inside the thread object.
+    bool started = true;
+
+    try
+    {
+        std::thread ([job = std::move (job), finished]() mutable
+                     {
+                         job();
+                         job = nullptr; // its captures go before the client may stop waiting
+                         finished();
+                     })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        started = false;
+    }
 
     if (! started)
         finished();
