@@ -1,5 +1,7 @@
 #include "processor/ChordPlayer.h"
 
+#include "core/TolvoApp.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +29,7 @@ int channelIndex (int channel) noexcept { return juce::jlimit (0, ChordPlayer::n
 
 //==============================================================================
 ChordPlayer::ChordPlayer()
+    : app (TolvoApp::getInstance())
 {
     startTimer (15);
 }
@@ -403,6 +406,7 @@ void ChordPlayer::postEvent (uint8_t note, bool on, bool isOutput) noexcept
 
 void ChordPlayer::countChordTrigger() noexcept
 {
+    app.countChordTrigger();
 }
 
 //==============================================================================

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+class TolvoApp;
+
 //==============================================================================
 /** One queued output event of the chord engine. */
 struct ScheduledNote
@@ -170,6 +172,9 @@ private:
     int& soundingCount (int channel, int pitch) noexcept;
     void postEvent (uint8_t note, bool on, bool isOutput) noexcept;
     void countChordTrigger() noexcept;
+
+    // Counts chord triggers for telemetry (lock-free).
+    TolvoApp& app;
 
     //==============================================================================
     // Audio-thread state.
