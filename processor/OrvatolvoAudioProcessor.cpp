@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -63,8 +64,8 @@ juce::String systemLanguageCode()
 class PlaceholderEditor final : public juce::AudioProcessorEditor
 {
 public:
-    explicit PlaceholderEditor (juce::AudioProcessor& processor)
-        : juce::AudioProcessorEditor (processor)
+    explicit PlaceholderEditor (juce::AudioProcessor& owner)
+        : juce::AudioProcessorEditor (owner)
     {
         setSize (830, 733);
     }
