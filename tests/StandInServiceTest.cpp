@@ -373,6 +373,11 @@ TEST_F (StandInServiceTest, ANewSessionCanStartFromAnExistingBank)
 TEST_F (StandInServiceTest, GenerationsCostCreditsAndNeedAVerifiedAccount)
 {
     const auto token = signIn(); // 3 credits
+    const auto empty = generate (token, "   ");
+    EXPECT_EQ (empty.status, 200);
+    EXPECT_FALSE ((bool) empty.json()["success"]) << "nothing to write from";
+    EXPECT_EQ ((int) empty.json()["newCreditBalance"], 3) << "and nothing charged";
+
     for (int expected : { 2, 1, 0 })
     {
         const auto answer = generate (token, "pop in C");
