@@ -578,7 +578,9 @@ TEST (StandInChordWriter, NamesMatchNotesAcrossStylesSeedsAndFollowUps)
 }
 
 //==============================================================================
-TEST (StandInServiceConcurrency, ParallelClientsAndTestThreadCalls)
+// Not a "Concurrency" suite: the HTTP server library is a prebuilt, uninstrumented
+// shared library, so ThreadSanitizer cannot see its internal synchronisation.
+TEST (StandInServiceParallel, ParallelClientsAndTestThreadCalls)
 {
     StandInService service (StandInConfig::defaults(), 99u);
     for (int i = 0; i < 4; ++i)
