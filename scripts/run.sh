@@ -78,6 +78,12 @@ else
     echo "== tolvo-session is not built (it needs the application object): no new bank"
 fi
 
-# 6. Play the newest bank of the history through the installed plug-in.
+# 6. Play the newest bank of the history through the installed plug-in. The
+#    plug-in's own log lines go to a file, so the notes read in order.
 echo "== Playing it in the host harness"
-"$build/tools/host/tolvo-host" --plugin "$HOME/.vst3/OrvaTolvo.vst3"
+plugin_log="$build/tolvo-host-plugin.log"
+if ! "$build/tools/host/tolvo-host" --plugin "$HOME/.vst3/OrvaTolvo.vst3" 2> "$plugin_log"; then
+    cat "$plugin_log" >&2
+    exit 1
+fi
+echo "== The plug-in's log lines of this run: $plugin_log"

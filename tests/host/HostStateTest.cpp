@@ -46,7 +46,8 @@ namespace
         plugin.prepare (48000.0, 256);
         std::vector<int> notes;
 
-        for (const auto& on : noteOns (plugin.processBlocks ({ keyDown (0, 60), keyUp (1, 60) }, 2)))
+        // Held for 30 blocks of about 5 ms, past the end of any strum these tests set.
+        for (const auto& on : noteOns (plugin.processBlocks ({ keyDown (0, 60), keyUp (30, 60) }, 31)))
             notes.push_back (on.note);
 
         std::sort (notes.begin(), notes.end());

@@ -4,6 +4,7 @@
 // that it never shows in a process list.
 #include "core/TolvoApp.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
 #include <iostream>
