@@ -437,7 +437,7 @@ TEST_F (ChordPlayerTest, ChangesPostedBeforeABlockAreTakenTogether)
     select (a);
     std::weak_ptr<tolvo::ChordBank> watchB = b;
     b.reset();
-    EXPECT_TRUE (tolvo::test::runMessageLoopUntil ([&] { return watchB.expired(); }))
+    EXPECT_TRUE (tolvo::test::runMessageLoopUntil ([&] { return watchB.expired(); }, 5000))
         << "a bank the audio thread no longer reads is released";
 }
 

@@ -1,0 +1,133 @@
+#include "host/HostTestSupport.h"
+
+#include "TestUtils.h"
+
+namespace tolvo::host::test
+{
+juce::File builtPlugin()
+{
+    // The build may name a file inside the bundle (the library's output folder
+    // plus the bundle name); a DAW is given the outermost .vst3 folder.
+    auto bundle = juce::File (TOLVO_VST3_PATH);
+
+    for (auto folder = bundle.getParentDirectory(); folder != folder.getParentDirectory(); folder = folder.getParentDirectory())
+        if (folder.hasFileExtension ("vst3") && folder.isDirectory())
+            bundle = folder;
+
+    return bundle;
+}
+
+std::unique_ptr<HostedPlugin> loadPlugin (PluginHost& host, double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto plugin = host.load (builtPlugin(), sampleRate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+juce::File writeHistoryFixture (const std::vector<FixtureBank>& history)
+{
+    juce::Array<juce::var> entries;
+
+    for (const auto& bank : history)
+    {
+        juce::Array<juce::var> chords;
+        auto* triggerMap = new juce::DynamicObject();
+
+        for (size_t i = 0; i < bank.chords.size(); ++i)
+        {
+            const auto& chord = bank.chords[i];
+            juce::Array<juce::var> notes;
+
+            for (const auto note : chord.notes)
+                notes.add (note);
+
+            auto* chordObject = new juce::DynamicObject();
+            chordObject->setProperty ("name", chord.name);
+            chordObject->setProperty ("notes", notes);
+            chordObject->setProperty ("favorited", false);
+            chordObject->setProperty ("transpose", 0);
+            chords.add (juce::var (chordObject));
+
+            if (chord.key >= 0)
+                triggerMap->setProperty (juce::String (chord.key), (int) i);
+        }
+
+        auto* bankObject = new juce::DynamicObject();
+        bankObject->setProperty ("name", bank.name);
+        bankObject->setProperty ("sessionId", "session-" + bank.name);
+        bankObject->setProperty ("model", "");
+        bankObject->setProperty ("chords", chords);
+        bankObject->setProperty ("triggerMap", juce::var (triggerMap));
+
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("statusCode", bank.statusCode);
+        entry->setProperty ("credits", 10);
+        entry->setProperty ("rawResponse", "");
+        entry->setProperty ("chords", juce::var (bankObject));
+        entries.add (juce::var (entry));
+    }
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("version", 1);
+    root->setProperty ("apiToken", "");
+    root->setProperty ("lang", "en");
+    root->setProperty ("chordBankHistory", entries);
+    root->setProperty ("chord_packs", juce::Array<juce::var>());
+
+    const auto file = tolvo::test::userDataFolder().getChildFile ("orva-tolvo").getChildFile ("data.json");
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (file.replaceWithText (juce::JSON::toString (juce::var (root))));
+    return file;
+}
+
+BlockMidiEvent keyDown (int block, int key, int channel, int velocity, int samplePosition)
+{
+    return { block, samplePosition, juce::MidiMessage::noteOn (channel, key, (juce::uint8) velocity) };
+}
+
+BlockMidiEvent keyUp (int block, int key, int channel, int samplePosition)
+{
+    return { block, samplePosition, juce::MidiMessage::noteOff (channel, key, (juce::uint8) 0) };
+}
+
+std::string describe (const BlockMidiEvent& event)
+{
+    juce::String text;
+    text << event.block << ":";
+
+    if (event.samplePosition != 0)
+        text << "@" << event.samplePosition << ":";
+
+    text << juce::String::toHexString (event.message.getRawData(), event.message.getRawDataSize());
+    return text.toStdString();
+}
+
+std::vector<std::string> describe (const std::vector<BlockMidiEvent>& events)
+{
+    std::vector<std::string> texts;
+
+    for (const auto& event : events)
+        texts.push_back (describe (event));
+
+    return texts;
+}
+
+std::vector<NoteOn> noteOns (const std::vector<BlockMidiEvent>& events)
+{
+    std::vector<NoteOn> result;
+
+    for (const auto& event : events)
+        if (event.message.isNoteOn (true))
+            result.push_back ({ event.block, event.message.getChannel(), event.message.getNoteNumber(), event.message.getVelocity() });
+
+    return result;
+}
+
+ProcessorState readState (HostedPlugin& plugin)
+{
+    const auto state = ProcessorState::fromBytes (plugin.getPluginState());
+    EXPECT_TRUE (state.has_value());
+    return state.value_or (ProcessorState{});
+}
+} // namespace tolvo::host::test

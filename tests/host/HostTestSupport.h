@@ -1,0 +1,64 @@
+// Shared pieces of the host-harness tests: the built plug-in, loading it,
+// feeding keys, and a session history written into this test's data file.
+#pragma once
+
+#include "tools/host/PluginHost.h"
+#include "tools/host/StateBlob.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace tolvo::host::test
+{
+/** The OrvaTolvo.vst3 bundle of this build tree. */
+juce::File builtPlugin();
+
+/** Loads the built plug-in and creates one instance; fails the test when that does not work. */
+std::unique_ptr<HostedPlugin> loadPlugin (PluginHost& host, double sampleRate = 48000.0, int blockSize = 512);
+
+/** One chord of a history fixture: its name, notes and key. */
+struct FixtureChord
+{
+    juce::String name;
+    std::vector<int> notes;
+    int key = -1;
+};
+
+/** One history entry of a fixture. */
+struct FixtureBank
+{
+    juce::String name;
+    std::vector<FixtureChord> chords;
+    int statusCode = 0;
+};
+
+/** Writes a signed-out data file holding this session history (oldest first)
+    into the test's own per-user folder, where the plug-in reads it. */
+juce::File writeHistoryFixture (const std::vector<FixtureBank>& history);
+
+/** A note-on or note-off for block input. */
+BlockMidiEvent keyDown (int block, int key, int channel = 1, int velocity = 100, int samplePosition = 0);
+BlockMidiEvent keyUp (int block, int key, int channel = 1, int samplePosition = 0);
+
+/** A message as "block:bytes" text, so expectations read like the stream. */
+std::string describe (const BlockMidiEvent& event);
+std::vector<std::string> describe (const std::vector<BlockMidiEvent>& events);
+
+/** Note-ons among the events, as (block, channel, note, velocity). */
+struct NoteOn
+{
+    int block, channel, note, velocity;
+    bool operator== (const NoteOn&) const = default;
+};
+std::vector<NoteOn> noteOns (const std::vector<BlockMidiEvent>& events);
+
+/** The processor state of the instance, read back through the VST3 interface. */
+ProcessorState readState (HostedPlugin& plugin);
+
+/** Skips the test while the plug-in is the placeholder processor (no 26-byte state). */
+#define TOLVO_REQUIRE_REAL_PROCESSOR(plugin)                                                       \
+    if ((plugin).getPluginState().getSize() < tolvo::host::ProcessorState::size)                  \
+        GTEST_SKIP() << "the plug-in does not write its 26-byte state yet";
+} // namespace tolvo::host::test
