@@ -17,12 +17,16 @@ TEST (HostConcurrency, BankChangesThroughTheStateWhileTheAudioThreadPlays)
     ASSERT_NE (plugin, nullptr);
     TOLVO_REQUIRE_REAL_PROCESSOR (*plugin);
 
+    std::uint64_t current = historyBankRef (0);
+    ProcessorState first;
+    first.bankRef = current;
+    plugin->setPluginState (first.toBytes());
+
     plugin->prepare (48000.0, 64);
     plugin->startProcessing (true);
 
     juce::Random random (42);
     int bankChanges = 0;
-    std::uint64_t current = 0;
 
     for (int round = 0; round < 300; ++round)
     {
@@ -40,7 +44,7 @@ TEST (HostConcurrency, BankChangesThroughTheStateWhileTheAudioThreadPlays)
             state.strumDirection = random.nextInt (4);
 
             plugin->setPluginState (state.toBytes());
-            bankChanges += (current != 0 && current != state.bankRef) ? 1 : 0;
+            bankChanges += current != state.bankRef ? 1 : 0;
             current = state.bankRef;
 
             const auto readBack = readState (*plugin);
@@ -58,7 +62,7 @@ TEST (HostConcurrency, BankChangesThroughTheStateWhileTheAudioThreadPlays)
     EXPECT_EQ (plugin->getPeakOutputLevel(), 0.0f);
     EXPECT_GT (noteOns (output).size(), 100u);
 
-    int controllerPairs = 0;
+    int silencedBlocks = 0;
 
     for (size_t i = 0; i < output.size(); ++i)
     {
@@ -66,13 +70,16 @@ TEST (HostConcurrency, BankChangesThroughTheStateWhileTheAudioThreadPlays)
 
         if (message.isController())
         {
-            // The pair opens a block, all notes off then all sound off, on channel 1.
+            // A bank change opens the next block with all notes off and all
+            // sound off, on channel 1 first (then on other channels that sounded).
+            const auto opensBlock = i == 0 || output[i - 1].block != output[i].block;
+            EXPECT_TRUE (opensBlock || output[i - 1].message.isAllSoundOff()) << describe (output[i]);
+            EXPECT_TRUE (! opensBlock || message.getChannel() == 1) << describe (output[i]);
             ASSERT_TRUE (message.isAllNotesOff()) << describe (output[i]);
             ASSERT_LT (i + 1, output.size());
-            EXPECT_TRUE (output[i + 1].message.isAllSoundOff()) << describe (output[i + 1]);
-            EXPECT_EQ (message.getChannel(), 1);
-            EXPECT_TRUE (i == 0 || output[i - 1].block != output[i].block) << describe (output[i]);
-            ++controllerPairs;
+            EXPECT_TRUE (output[i + 1].message.isAllSoundOff() && output[i + 1].message.getChannel() == message.getChannel())
+                << describe (output[i + 1]);
+            silencedBlocks += opensBlock ? 1 : 0;
             ++i;
             continue;
         }
@@ -89,6 +96,7 @@ TEST (HostConcurrency, BankChangesThroughTheStateWhileTheAudioThreadPlays)
         }
     }
 
-    EXPECT_LE (controllerPairs, bankChanges);
+    EXPECT_GT (silencedBlocks, 0);
+    EXPECT_LE (silencedBlocks, bankChanges);
 }
 } // namespace tolvo::host::test
