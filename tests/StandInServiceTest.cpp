@@ -46,6 +46,32 @@ std::set<int> pitchClasses (const std::vector<int>& notes)
 
 int lowestPitchClass (const std::vector<int>& notes) { return *std::min_element (notes.begin(), notes.end()) % 12; }
 
+/** Why a chord's name does not describe its notes (the quality's pitch
+    classes plus the slash bass, the bass lowest), or an empty text when it does. */
+juce::String mismatchOf (const WrittenChord& c)
+{
+    if (c.notes.empty() || c.notes.size() > 10)
+        return c.name + ": " + juce::String (c.notes.size()) + " notes";
+    for (auto n : c.notes)
+        if (n < 0 || n > 127)
+            return c.name + ": note " + juce::String (n);
+
+    const auto parsed = tolvo::standin::parseChordName (c.name);
+    if (! parsed)
+        return "unreadable chord name " + c.name;
+    std::set<int> allowed;
+    for (auto i : parsed->quality->intervals)
+        allowed.insert ((parsed->root.pitchClass + i) % 12);
+    const auto bass = parsed->bass ? parsed->bass->pitchClass : parsed->root.pitchClass;
+    if (lowestPitchClass (c.notes) != bass)
+        return c.name + ": lowest pitch class " + juce::String (lowestPitchClass (c.notes));
+    allowed.insert (bass);
+    for (auto pc : pitchClasses (c.notes))
+        if (allowed.count (pc) == 0)
+            return c.name + ": holds pitch class " + juce::String (pc);
+    return {};
+}
+
 std::vector<WrittenChord> chordsOf (const juce::var& reply)
 {
     std::vector<WrittenChord> chords;
@@ -133,29 +159,12 @@ protected:
         return post (("/api/sessions/" + id).toStdString(), juce::JSON::toString (body).toStdString(), headersFor (token, version));
     }
 
-    /** Every chord's name must describe its notes: the quality's pitch classes, plus the slash bass. */
     static void expectNamesMatchNotes (const std::vector<WrittenChord>& chords)
     {
         ASSERT_FALSE (chords.empty());
         EXPECT_LE (chords.size(), 32u);
         for (const auto& c : chords)
-        {
-            ASSERT_FALSE (c.notes.empty()) << c.name;
-            EXPECT_LE (c.notes.size(), 10u) << c.name;
-            for (auto n : c.notes)
-                EXPECT_TRUE (n >= 0 && n <= 127) << c.name;
-
-            const auto parsed = tolvo::standin::parseChordName (c.name);
-            ASSERT_TRUE (parsed.has_value()) << "unreadable chord name " << c.name;
-            std::set<int> allowed;
-            for (auto i : parsed->quality->intervals)
-                allowed.insert ((parsed->root.pitchClass + i) % 12);
-            const auto bass = parsed->bass ? parsed->bass->pitchClass : parsed->root.pitchClass;
-            EXPECT_EQ (lowestPitchClass (c.notes), bass) << c.name;
-            allowed.insert (bass);
-            for (auto pc : pitchClasses (c.notes))
-                EXPECT_EQ (allowed.count (pc), 1u) << c.name << " holds pitch class " << pc;
-        }
+            EXPECT_EQ (mismatchOf (c), juce::String());
     }
 
     std::unique_ptr<StandInService> service;
@@ -364,6 +373,11 @@ TEST_F (StandInServiceTest, ANewSessionCanStartFromAnExistingBank)
 TEST_F (StandInServiceTest, GenerationsCostCreditsAndNeedAVerifiedAccount)
 {
     const auto token = signIn(); // 3 credits
+    const auto empty = generate (token, "   ");
+    EXPECT_EQ (empty.status, 200);
+    EXPECT_FALSE ((bool) empty.json()["success"]) << "nothing to write from";
+    EXPECT_EQ ((int) empty.json()["newCreditBalance"], 3) << "and nothing charged";
+
     for (int expected : { 2, 1, 0 })
     {
         const auto answer = generate (token, "pop in C");
@@ -521,6 +535,46 @@ TEST (StandInConfigTest, TheShippedConfigurationLoads)
     StandInConfig broken;
     EXPECT_FALSE (StandInConfig::parse (R"({"accounts": [{"username": "x"}]})", {}, broken, error)) << "an account without a password";
     EXPECT_FALSE (StandInConfig::parse ("not json", {}, broken, error));
+}
+
+TEST (StandInChordWriter, NamesMatchNotesAcrossStylesSeedsAndFollowUps)
+{
+    const char* prompts[] = { "pop", "jazz ballad", "neo-soul in B major", "lofi in Ab minor", "gospel", "blues in E",
+                              "classical in F# minor with inversions", "cinematic", "ambient", "rock in D", "edm in C# minor",
+                              "funk", "bossa nova in Gb major", "folk", "dark trap", "E dorian", "F lydian", "A phrygian",
+                              "G mixolydian", "B locrian", "harmonic minor in C", "12 chords, something nice" };
+    const char* followUps[] = { "more complex", "more complex", "simpler", "change the voicings", "add inversions",
+                                "change the key to F# minor", "make it major", "transpose down a semitone", "add two chords",
+                                "reverse", "just triads", "anything", "higher", "drop 2 voicings", "make it bluesy",
+                                "root position", "a new progression", "four chords", "in Cb major", "make it jazzier" };
+
+    int checked = 0;
+    for (std::uint32_t seed = 1; seed <= 5; ++seed)
+    {
+        tolvo::standin::ChordWriter writer (seed);
+        for (auto* prompt : prompts)
+        {
+            juce::String text;
+            auto music = writer.generate (prompt, 0, text);
+            auto chords = writer.render (music);
+            ASSERT_FALSE (chords.empty()) << prompt;
+            for (const auto& c : chords)
+                ASSERT_EQ (mismatchOf (c), juce::String()) << "seed " << seed << ", " << prompt;
+
+            for (auto* followUp : followUps)
+            {
+                const auto said = writer.modify (music, followUp);
+                ASSERT_TRUE (said.isNotEmpty());
+                chords = writer.render (music);
+                ASSERT_FALSE (chords.empty());
+                ASSERT_LE (chords.size(), (size_t) tolvo::standin::ChordWriter::maxChords);
+                for (const auto& c : chords)
+                    ASSERT_EQ (mismatchOf (c), juce::String()) << "seed " << seed << ", " << prompt << ", then " << followUp;
+                checked += (int) chords.size();
+            }
+        }
+    }
+    EXPECT_GT (checked, 4000);
 }
 
 //==============================================================================

@@ -99,6 +99,7 @@ public:
 private:
     void writeProgression (SessionMusic& music, int count, bool tonicFirst);
     void applyStyleColours (SessionMusic& music, size_t from);
+    void varyRepeats (SessionMusic& music, size_t from);
     void changeKey (SessionMusic& music, Key newKey);
     void setLevel (SessionMusic& music, int level);
     void setInversions (SessionMusic& music, bool smoothBass);
