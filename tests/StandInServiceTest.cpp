@@ -581,6 +581,25 @@ TEST (StandInChordWriter, NamesMatchNotesAcrossStylesSeedsAndFollowUps)
     EXPECT_GT (checked, 4000);
 }
 
+TEST (StandInServiceLifecycle, StopsRightAfterStartingAndStartsAgain)
+{
+    StandInService service;
+    service.addAccount ({ "u", {}, "p", 1, true });
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_GT (service.start (0), 0);
+        service.stop();
+        EXPECT_FALSE (service.isRunning());
+    }
+
+    const auto port = service.start (0);
+    ASSERT_GT (port, 0);
+    httplib::Client client ("127.0.0.1", port);
+    const auto answer = client.Post ("/api/v1/login", R"({"email": "u", "password": "p"})", "application/json");
+    ASSERT_TRUE (answer);
+    EXPECT_EQ (answer->status, 200);
+}
+
 //==============================================================================
 TEST (StandInProgram, ServesItsConfigurationAndStopsOnSigterm)
 {
