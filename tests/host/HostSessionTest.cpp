@@ -100,7 +100,7 @@ TEST (HostSession, BankGeneratedThroughTheStandInPlaysInTheHost)
 
         std::sort (played.begin(), played.end());
         std::sort (expected.begin(), expected.end());
-        EXPECT_EQ (played, expected);
+        EXPECT_EQ (played, expected) << sessionOutput << dataFile.loadFileAsString();
     }
 }
 } // namespace tolvo::host::test
