@@ -9,8 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <poll.h>
 #include <set>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using tolvo::standin::StandInConfig;
 using tolvo::standin::StandInService;
@@ -162,7 +166,7 @@ protected:
     static void expectNamesMatchNotes (const std::vector<WrittenChord>& chords)
     {
         ASSERT_FALSE (chords.empty());
-        EXPECT_LE (chords.size(), 32u);
+        EXPECT_LE (chords.size(), (size_t) tolvo::standin::ChordWriter::maxChords);
         for (const auto& c : chords)
             EXPECT_EQ (mismatchOf (c), juce::String());
     }
@@ -575,6 +579,95 @@ TEST (StandInChordWriter, NamesMatchNotesAcrossStylesSeedsAndFollowUps)
         }
     }
     EXPECT_GT (checked, 4000);
+}
+
+TEST (StandInServiceLifecycle, StopsRightAfterStartingAndStartsAgain)
+{
+    StandInService service;
+    service.addAccount ({ "u", {}, "p", 1, true });
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_GT (service.start (0), 0);
+        service.stop();
+        EXPECT_FALSE (service.isRunning());
+    }
+
+    const auto port = service.start (0);
+    ASSERT_GT (port, 0);
+    httplib::Client client ("127.0.0.1", port);
+    const auto answer = client.Post ("/api/v1/login", R"({"email": "u", "password": "p"})", "application/json");
+    ASSERT_TRUE (answer);
+    EXPECT_EQ (answer->status, 200);
+}
+
+//==============================================================================
+TEST (StandInProgram, ServesItsConfigurationAndStopsOnSigterm)
+{
+    const auto program = juce::File (TOLVO_BINARY_DIR).getChildFile ("tools/standin/tolvo-standin");
+    if (! program.existsAsFile())
+        GTEST_SKIP() << "tolvo-standin is not built in this tree";
+    const auto config = juce::File (TOLVO_SOURCE_DIR).getChildFile ("tools/standin/standin-config.json");
+    const auto account = juce::JSON::parse (config.loadFileAsString())["accounts"][0];
+
+    int port = 0;
+    {
+        StandInService probe;
+        port = probe.start (0);
+    }
+    ASSERT_GT (port, 0);
+
+    int output[2];
+    ASSERT_EQ (pipe (output), 0);
+    const auto pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        dup2 (output[1], STDOUT_FILENO);
+        close (output[0]);
+        const auto portText = std::to_string (port);
+        execl (program.getFullPathName().toRawUTF8(), "tolvo-standin", "--config", config.getFullPathName().toRawUTF8(),
+               "--port", portText.c_str(), (char*) nullptr);
+        _exit (127);
+    }
+    close (output[1]);
+
+    // The program says once that it listens, then serves the accounts of its configuration.
+    std::string firstLine;
+    pollfd readable { output[0], POLLIN, 0 };
+    while (firstLine.find ('\n') == std::string::npos && poll (&readable, 1, 10000) > 0)
+    {
+        char buffer[256];
+        const auto n = read (output[0], buffer, sizeof (buffer));
+        if (n <= 0)
+            break;
+        firstLine.append (buffer, (size_t) n);
+    }
+    EXPECT_NE (firstLine.find ("listening on http://127.0.0.1:" + std::to_string (port) + "/api"), std::string::npos) << firstLine;
+
+    httplib::Client client ("127.0.0.1", port);
+    const auto login = juce::JSON::toString (juce::JSON::parse (R"({"email": ")" + account["username"].toString() + R"(", "password": ")"
+                                                                + account["password"].toString() + "\"}"));
+    const auto signedIn = client.Post ("/api/v1/login", login.toStdString(), "application/json");
+    ASSERT_TRUE (signedIn);
+    EXPECT_EQ (signedIn->status, 200);
+
+    kill (pid, SIGTERM);
+    int status = -1;
+    for (int i = 0; i < 100 && waitpid (pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    if (! WIFEXITED (status))
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, &status, 0);
+        FAIL() << "tolvo-standin did not stop on SIGTERM";
+    }
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    close (output[0]);
+
+    juce::ChildProcess broken;
+    ASSERT_TRUE (broken.start (juce::StringArray { program.getFullPathName(), "--config", "/nonexistent/standin.json" }));
+    ASSERT_TRUE (broken.waitForProcessToFinish (10000));
+    EXPECT_EQ (broken.getExitCode(), 1u);
 }
 
 //==============================================================================

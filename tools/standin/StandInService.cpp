@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <iomanip>
 #include <sstream>
@@ -316,7 +317,18 @@ int StandInService::start (int wantedPort)
         port = bound;
     }
     server = std::move (newServer);
-    serverThread = std::thread ([s = server.get()] { s->listen_after_bind(); });
+    listenEnded = std::make_shared<std::atomic<bool>> (false);
+    serverThread = std::thread ([s = server.get(), ended = listenEnded]
+    {
+        s->listen_after_bind();
+        *ended = true;
+    });
+    waitUntilListening();
+    if (! server->is_running())
+    {
+        stop();
+        return -1;
+    }
     return bound;
 }
 
@@ -329,10 +341,21 @@ void StandInService::stop()
     }
     stopping.notify_all();
     if (server != nullptr)
+    {
+        waitUntilListening();
         server->stop();
+    }
     if (serverThread.joinable())
         serverThread.join();
     server.reset();
+}
+
+void StandInService::waitUntilListening() const
+{
+    // The server library's stop() does nothing before its accept loop runs, so
+    // a stop() straight after start() would leave the loop running for ever.
+    while (! server->is_running() && ! *listenEnded)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 bool StandInService::isRunning() const { return getPort() > 0; }

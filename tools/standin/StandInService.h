@@ -10,6 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -200,7 +201,10 @@ private:
     std::mt19937 random;
     int sessionCounter = 0;
 
+    void waitUntilListening() const;
+
     std::unique_ptr<httplib::Server> server;
+    std::shared_ptr<std::atomic<bool>> listenEnded;
     std::thread serverThread;
     int port = -1;
 
