@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace juce
+{
+// JUCE's own step of its message loop: handles one waiting message, or returns false.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 /** Keeps the processor's log lines off the console, which would only slow the run. */
@@ -63,7 +69,6 @@ struct Harness
     std::unique_ptr<OrvatolvoAudioProcessor> processor;
     juce::AudioBuffer<float> audio { 2, 4096 };
     juce::MidiBuffer midi;
-    int runs = 0;
 };
 
 Harness& harness()
@@ -72,6 +77,8 @@ Harness& harness()
     return *h;
 }
 } // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -120,9 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             std::abort();
     }
 
-    // Deliver what the processor posted to the message thread, so that it does not pile up.
-    if (++h.runs % 64 == 0)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    // Deliver what the processor posted to the message thread, so that every run
+    // frees what it allocated (and the leak check stays cheap).
+    for (int i = 0; i < 256 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
 
     return 0;
 }
