@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > 65536)
         return 0;
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // The same decoding as the reply text read from a stream (readEntireStreamAsString).
+    const auto text = juce::String::createStringFromData (data, (int) size);
     const int firstKey = size > 0 ? data[0] : 60;
 
     // The readers that take the reply text.

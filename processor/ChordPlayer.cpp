@@ -1,5 +1,7 @@
 #include "processor/ChordPlayer.h"
 
+#include "core/TolvoApp.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +29,7 @@ int channelIndex (int channel) noexcept { return juce::jlimit (0, ChordPlayer::n
 
 //==============================================================================
 ChordPlayer::ChordPlayer()
+    : app (TolvoApp::getInstance())
 {
     startTimer (15);
 }
@@ -132,7 +135,7 @@ void ChordPlayer::noteOn (uint8_t key, int channel) noexcept
     note.delayMs = 0;
     note.slot = -1;
 
-    if (enqueue (note))
+    if (enqueue (&note, 1))
     {
         voice.numNotes = 1;
         voice.passThrough = true;
@@ -161,6 +164,7 @@ void ChordPlayer::queueChordNotes (uint8_t key, const Chord& chord) noexcept
         spread = (int) std::round (juce::jlimit (-(double) maxDelayMs / 2, (double) maxDelayMs / 2, (double) delay * humanize));
 
     auto& voice = voices[key];
+    std::array<ScheduledNote, Chord::maxNotes> batch {};
 
     for (int i = 0; i < count; ++i)
     {
@@ -174,22 +178,24 @@ void ChordPlayer::queueChordNotes (uint8_t key, const Chord& chord) noexcept
         if (velocitySpread != 0)
             velocity += random.nextInt (juce::Range<int> (-velocitySpread, velocitySpread));
 
-        ScheduledNote note;
+        auto& note = batch[(size_t) i];
         note.pitch = limitPitch ((int) ordered[(size_t) i] + transpose);
         note.triggerKey = key;
         note.isOn = true;
         note.channel = voice.channel;
         note.velocity = limitNoteOnVelocity (velocity);
         note.delayMs = (int32_t) juce::jlimit (int64_t (0), maxDelayMs, (int64_t) i * step);
-        note.slot = (int8_t) voice.numNotes;
-
-        if (enqueue (note))
-        {
-            voice.pitch[voice.numNotes] = note.pitch;
-            ++voice.numNotes;
-        }
+        note.slot = (int8_t) i;
     }
 
+    if (! enqueue (batch.data(), count))
+        return;
+
+    // The batch is in queue order now; each note knows its place in the chord.
+    voice.numNotes = (uint8_t) count;
+
+    for (int i = 0; i < count; ++i)
+        voice.pitch[(size_t) batch[(size_t) i].slot] = batch[(size_t) i].pitch;
 }
 
 void ChordPlayer::orderStrumNotes (int8_t* notes, int count) noexcept
@@ -229,19 +235,23 @@ void ChordPlayer::noteOff (uint8_t key, int channel) noexcept
         return;
     }
 
-    ScheduledNote note;
-    note.triggerKey = key;
-    note.isOn = false;
-    note.channel = voice.channel;
-    note.velocity = noteOffVelocity;
-    note.delayMs = 0;
+    std::array<ScheduledNote, Chord::maxNotes> batch {};
+
+    for (auto& note : batch)
+    {
+        note.triggerKey = key;
+        note.isOn = false;
+        note.channel = voice.channel;
+        note.velocity = noteOffVelocity;
+        note.delayMs = 0;
+    }
 
     if (voice.passThrough)
     {
         // The key's own note-on is queued with no delay, so it goes out just before this note-off.
-        note.pitch = voice.pitch[0];
-        note.endsSoundingNote = true;
-        enqueue (note);
+        batch[0].pitch = voice.pitch[0];
+        batch[0].endsSoundingNote = true;
+        enqueue (batch.data(), 1);
     }
     else
     {
@@ -250,10 +260,11 @@ void ChordPlayer::noteOff (uint8_t key, int channel) noexcept
 
         for (int i = 0; i < voice.numNotes; ++i)
         {
-            note.pitch = voice.pitch[(size_t) i];
-            note.endsSoundingNote = voice.sounded[(size_t) i];
-            enqueue (note);
+            batch[(size_t) i].pitch = voice.pitch[(size_t) i];
+            batch[(size_t) i].endsSoundingNote = voice.sounded[(size_t) i];
         }
+
+        enqueue (batch.data(), voice.numNotes);
     }
 
     voice = {};
@@ -263,13 +274,18 @@ void ChordPlayer::queueNoteOffsForUnstartedKey (uint8_t key, int channel) noexce
 {
     // Nothing this key started is sounding, so these note-offs only go out where
     // nothing else sounds their pitch.
-    ScheduledNote note;
-    note.triggerKey = key;
-    note.isOn = false;
-    note.channel = (uint8_t) juce::jlimit (0, 255, channel);
-    note.velocity = noteOffVelocity;
-    note.delayMs = 0;
-    note.endsSoundingNote = false;
+    std::array<ScheduledNote, Chord::maxNotes> batch {};
+
+    for (auto& note : batch)
+    {
+        note.pitch = key;
+        note.triggerKey = key;
+        note.isOn = false;
+        note.channel = (uint8_t) juce::jlimit (0, 255, channel);
+        note.velocity = noteOffVelocity;
+        note.delayMs = 0;
+        note.endsSoundingNote = false;
+    }
 
     if (audioBank != nullptr)
     {
@@ -279,17 +295,14 @@ void ChordPlayer::queueNoteOffsForUnstartedKey (uint8_t key, int channel) noexce
             const auto transpose = (int) chord->transpose.load (std::memory_order_relaxed);
 
             for (int i = 0; i < count; ++i)
-            {
-                note.pitch = limitPitch ((int) chord->notes[(size_t) i] + transpose);
-                enqueue (note);
-            }
+                batch[(size_t) i].pitch = limitPitch ((int) chord->notes[(size_t) i] + transpose);
 
+            enqueue (batch.data(), count);
             return;
         }
     }
 
-    note.pitch = key;
-    enqueue (note);
+    enqueue (batch.data(), 1);
 }
 
 void ChordPlayer::removePendingNoteOns (uint8_t key) noexcept
@@ -308,37 +321,53 @@ void ChordPlayer::removePendingNoteOns (uint8_t key) noexcept
 }
 
 //==============================================================================
-bool ChordPlayer::enqueue (const ScheduledNote& note) noexcept
+bool ChordPlayer::enqueue (ScheduledNote* notes, int count) noexcept
 {
-    const auto isCourtesyNoteOff = ! note.isOn && ! note.endsSoundingNote;
+    // Note-offs of notes that never sounded only repeat a silence: past the limit they are left out.
+    int kept = 0;
 
-    if (isCourtesyNoteOff && getNumScheduled() >= courtesyNoteOffLimit)
-        return false;
-
-    if (queueEnd == queueCapacity)
+    for (int i = 0; i < count; ++i)
     {
-        if (queueStart == 0)
-        {
-            // Cannot happen while the bounds above hold: held keys start at most
-            // 10 notes each, and only their note-ons and note-offs take this path.
-            jassertfalse;
-            return false;
-        }
+        const auto isCourtesyNoteOff = ! notes[i].isOn && ! notes[i].endsSoundingNote;
 
+        if (! isCourtesyNoteOff || getNumScheduled() + kept < courtesyNoteOffLimit)
+            notes[kept++] = notes[i];
+    }
+
+    if (getNumScheduled() + kept > queueCapacity)
+    {
+        // Cannot happen while the bounds hold: held keys start at most 10 notes
+        // each, and only their note-ons and note-offs get past the limit above.
+        jassertfalse;
+        return false;
+    }
+
+    if (queueEnd + kept > queueCapacity)
+    {
         std::copy (scheduled.begin() + queueStart, scheduled.begin() + queueEnd, scheduled.begin());
         queueEnd -= queueStart;
         queueStart = 0;
     }
 
-    // Insert after every event due no later, so equal delays keep the order in which they were queued.
-    auto position = queueEnd;
+    // Stable by delay (few notes, no allocation), then merged in from the back: an
+    // event goes after every queued one due no later, so equal delays keep the
+    // order in which they were queued.
+    for (int i = 1; i < kept; ++i)
+        for (int j = i; j > 0 && notes[j - 1].delayMs > notes[j].delayMs; --j)
+            std::swap (notes[j - 1], notes[j]);
 
-    while (position > queueStart && scheduled[(size_t) (position - 1)].delayMs > note.delayMs)
-        --position;
+    auto from = queueEnd - 1;
+    auto to = queueEnd + kept - 1;
 
-    std::copy_backward (scheduled.begin() + position, scheduled.begin() + queueEnd, scheduled.begin() + queueEnd + 1);
-    scheduled[(size_t) position] = note;
-    ++queueEnd;
+    for (auto next = kept - 1; next >= 0; --to)
+    {
+        if (from >= queueStart && scheduled[(size_t) from].delayMs > notes[next].delayMs)
+            scheduled[(size_t) to] = scheduled[(size_t) from--];
+        else
+            scheduled[(size_t) to] = notes[next--];
+    }
+
+    queueEnd += kept;
     return true;
 }
 
@@ -403,6 +432,7 @@ void ChordPlayer::postEvent (uint8_t note, bool on, bool isOutput) noexcept
 
 void ChordPlayer::countChordTrigger() noexcept
 {
+    app.countChordTrigger();
 }
 
 //==============================================================================

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+class TolvoApp;
+
 //==============================================================================
 /** One queued output event of the chord engine. */
 struct ScheduledNote
@@ -165,11 +167,15 @@ private:
     void orderStrumNotes (int8_t* notes, int count) noexcept;
     void queueChordNotes (uint8_t key, const Chord& chord) noexcept;
     void queueNoteOffsForUnstartedKey (uint8_t key, int channel) noexcept;
-    bool enqueue (const ScheduledNote& note) noexcept;
+    /** Queues the notes, reordering the array by delay; false when the queue had no room for them. */
+    bool enqueue (ScheduledNote* notes, int count) noexcept;
     void removePendingNoteOns (uint8_t key) noexcept;
     int& soundingCount (int channel, int pitch) noexcept;
     void postEvent (uint8_t note, bool on, bool isOutput) noexcept;
     void countChordTrigger() noexcept;
+
+    // Counts chord triggers for telemetry (lock-free).
+    TolvoApp& app;
 
     //==============================================================================
     // Audio-thread state.

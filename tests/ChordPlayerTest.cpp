@@ -437,8 +437,8 @@ TEST_F (ChordPlayerTest, ChangesPostedBeforeABlockAreTakenTogether)
     select (a);
     std::weak_ptr<tolvo::ChordBank> watchB = b;
     b.reset();
-    tolvo::test::runMessageLoopFor (60);
-    EXPECT_TRUE (watchB.expired()) << "a bank the audio thread no longer reads is released";
+    EXPECT_TRUE (tolvo::test::runMessageLoopUntil ([&] { return watchB.expired(); }, 5000))
+        << "a bank the audio thread no longer reads is released";
 }
 
 TEST_F (ChordPlayerTest, KeyAndNoteEventsArriveInOrderOnTheMessageThread)

@@ -9,8 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <poll.h>
 #include <set>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using tolvo::standin::StandInConfig;
 using tolvo::standin::StandInService;
@@ -45,6 +49,32 @@ std::set<int> pitchClasses (const std::vector<int>& notes)
 }
 
 int lowestPitchClass (const std::vector<int>& notes) { return *std::min_element (notes.begin(), notes.end()) % 12; }
+
+/** Why a chord's name does not describe its notes (the quality's pitch
+    classes plus the slash bass, the bass lowest), or an empty text when it does. */
+juce::String mismatchOf (const WrittenChord& c)
+{
+    if (c.notes.empty() || c.notes.size() > 10)
+        return c.name + ": " + juce::String (c.notes.size()) + " notes";
+    for (auto n : c.notes)
+        if (n < 0 || n > 127)
+            return c.name + ": note " + juce::String (n);
+
+    const auto parsed = tolvo::standin::parseChordName (c.name);
+    if (! parsed)
+        return "unreadable chord name " + c.name;
+    std::set<int> allowed;
+    for (auto i : parsed->quality->intervals)
+        allowed.insert ((parsed->root.pitchClass + i) % 12);
+    const auto bass = parsed->bass ? parsed->bass->pitchClass : parsed->root.pitchClass;
+    if (lowestPitchClass (c.notes) != bass)
+        return c.name + ": lowest pitch class " + juce::String (lowestPitchClass (c.notes));
+    allowed.insert (bass);
+    for (auto pc : pitchClasses (c.notes))
+        if (allowed.count (pc) == 0)
+            return c.name + ": holds pitch class " + juce::String (pc);
+    return {};
+}
 
 std::vector<WrittenChord> chordsOf (const juce::var& reply)
 {
@@ -133,29 +163,12 @@ protected:
         return post (("/api/sessions/" + id).toStdString(), juce::JSON::toString (body).toStdString(), headersFor (token, version));
     }
 
-    /** Every chord's name must describe its notes: the quality's pitch classes, plus the slash bass. */
     static void expectNamesMatchNotes (const std::vector<WrittenChord>& chords)
     {
         ASSERT_FALSE (chords.empty());
-        EXPECT_LE (chords.size(), 32u);
+        EXPECT_LE (chords.size(), (size_t) tolvo::standin::ChordWriter::maxChords);
         for (const auto& c : chords)
-        {
-            ASSERT_FALSE (c.notes.empty()) << c.name;
-            EXPECT_LE (c.notes.size(), 10u) << c.name;
-            for (auto n : c.notes)
-                EXPECT_TRUE (n >= 0 && n <= 127) << c.name;
-
-            const auto parsed = tolvo::standin::parseChordName (c.name);
-            ASSERT_TRUE (parsed.has_value()) << "unreadable chord name " << c.name;
-            std::set<int> allowed;
-            for (auto i : parsed->quality->intervals)
-                allowed.insert ((parsed->root.pitchClass + i) % 12);
-            const auto bass = parsed->bass ? parsed->bass->pitchClass : parsed->root.pitchClass;
-            EXPECT_EQ (lowestPitchClass (c.notes), bass) << c.name;
-            allowed.insert (bass);
-            for (auto pc : pitchClasses (c.notes))
-                EXPECT_EQ (allowed.count (pc), 1u) << c.name << " holds pitch class " << pc;
-        }
+            EXPECT_EQ (mismatchOf (c), juce::String());
     }
 
     std::unique_ptr<StandInService> service;
@@ -364,6 +377,11 @@ TEST_F (StandInServiceTest, ANewSessionCanStartFromAnExistingBank)
 TEST_F (StandInServiceTest, GenerationsCostCreditsAndNeedAVerifiedAccount)
 {
     const auto token = signIn(); // 3 credits
+    const auto empty = generate (token, "   ");
+    EXPECT_EQ (empty.status, 200);
+    EXPECT_FALSE ((bool) empty.json()["success"]) << "nothing to write from";
+    EXPECT_EQ ((int) empty.json()["newCreditBalance"], 3) << "and nothing charged";
+
     for (int expected : { 2, 1, 0 })
     {
         const auto answer = generate (token, "pop in C");
@@ -523,8 +541,139 @@ TEST (StandInConfigTest, TheShippedConfigurationLoads)
     EXPECT_FALSE (StandInConfig::parse ("not json", {}, broken, error));
 }
 
+TEST (StandInChordWriter, NamesMatchNotesAcrossStylesSeedsAndFollowUps)
+{
+    const char* prompts[] = { "pop", "jazz ballad", "neo-soul in B major", "lofi in Ab minor", "gospel", "blues in E",
+                              "classical in F# minor with inversions", "cinematic", "ambient", "rock in D", "edm in C# minor",
+                              "funk", "bossa nova in Gb major", "folk", "dark trap", "E dorian", "F lydian", "A phrygian",
+                              "G mixolydian", "B locrian", "harmonic minor in C", "12 chords, something nice" };
+    const char* followUps[] = { "more complex", "more complex", "simpler", "change the voicings", "add inversions",
+                                "change the key to F# minor", "make it major", "transpose down a semitone", "add two chords",
+                                "reverse", "just triads", "anything", "higher", "drop 2 voicings", "make it bluesy",
+                                "root position", "a new progression", "four chords", "in Cb major", "make it jazzier" };
+
+    int checked = 0;
+    for (std::uint32_t seed = 1; seed <= 5; ++seed)
+    {
+        tolvo::standin::ChordWriter writer (seed);
+        for (auto* prompt : prompts)
+        {
+            juce::String text;
+            auto music = writer.generate (prompt, 0, text);
+            auto chords = writer.render (music);
+            ASSERT_FALSE (chords.empty()) << prompt;
+            for (const auto& c : chords)
+                ASSERT_EQ (mismatchOf (c), juce::String()) << "seed " << seed << ", " << prompt;
+
+            for (auto* followUp : followUps)
+            {
+                const auto said = writer.modify (music, followUp);
+                ASSERT_TRUE (said.isNotEmpty());
+                chords = writer.render (music);
+                ASSERT_FALSE (chords.empty());
+                ASSERT_LE (chords.size(), (size_t) tolvo::standin::ChordWriter::maxChords);
+                for (const auto& c : chords)
+                    ASSERT_EQ (mismatchOf (c), juce::String()) << "seed " << seed << ", " << prompt << ", then " << followUp;
+                checked += (int) chords.size();
+            }
+        }
+    }
+    EXPECT_GT (checked, 4000);
+}
+
+TEST (StandInServiceLifecycle, StopsRightAfterStartingAndStartsAgain)
+{
+    StandInService service;
+    service.addAccount ({ "u", {}, "p", 1, true });
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_GT (service.start (0), 0);
+        service.stop();
+        EXPECT_FALSE (service.isRunning());
+    }
+
+    const auto port = service.start (0);
+    ASSERT_GT (port, 0);
+    httplib::Client client ("127.0.0.1", port);
+    const auto answer = client.Post ("/api/v1/login", R"({"email": "u", "password": "p"})", "application/json");
+    ASSERT_TRUE (answer);
+    EXPECT_EQ (answer->status, 200);
+}
+
 //==============================================================================
-TEST (StandInServiceConcurrency, ParallelClientsAndTestThreadCalls)
+TEST (StandInProgram, ServesItsConfigurationAndStopsOnSigterm)
+{
+    const auto program = juce::File (TOLVO_BINARY_DIR).getChildFile ("tools/standin/tolvo-standin");
+    if (! program.existsAsFile())
+        GTEST_SKIP() << "tolvo-standin is not built in this tree";
+    const auto config = juce::File (TOLVO_SOURCE_DIR).getChildFile ("tools/standin/standin-config.json");
+    const auto account = juce::JSON::parse (config.loadFileAsString())["accounts"][0];
+
+    int port = 0;
+    {
+        StandInService probe;
+        port = probe.start (0);
+    }
+    ASSERT_GT (port, 0);
+
+    int output[2];
+    ASSERT_EQ (pipe (output), 0);
+    const auto pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        dup2 (output[1], STDOUT_FILENO);
+        close (output[0]);
+        const auto portText = std::to_string (port);
+        execl (program.getFullPathName().toRawUTF8(), "tolvo-standin", "--config", config.getFullPathName().toRawUTF8(),
+               "--port", portText.c_str(), (char*) nullptr);
+        _exit (127);
+    }
+    close (output[1]);
+
+    // The program says once that it listens, then serves the accounts of its configuration.
+    std::string firstLine;
+    pollfd readable { output[0], POLLIN, 0 };
+    while (firstLine.find ('\n') == std::string::npos && poll (&readable, 1, 10000) > 0)
+    {
+        char buffer[256];
+        const auto n = read (output[0], buffer, sizeof (buffer));
+        if (n <= 0)
+            break;
+        firstLine.append (buffer, (size_t) n);
+    }
+    EXPECT_NE (firstLine.find ("listening on http://127.0.0.1:" + std::to_string (port) + "/api"), std::string::npos) << firstLine;
+
+    httplib::Client client ("127.0.0.1", port);
+    const auto login = juce::JSON::toString (juce::JSON::parse (R"({"email": ")" + account["username"].toString() + R"(", "password": ")"
+                                                                + account["password"].toString() + "\"}"));
+    const auto signedIn = client.Post ("/api/v1/login", login.toStdString(), "application/json");
+    ASSERT_TRUE (signedIn);
+    EXPECT_EQ (signedIn->status, 200);
+
+    kill (pid, SIGTERM);
+    int status = -1;
+    for (int i = 0; i < 100 && waitpid (pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    if (! WIFEXITED (status))
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, &status, 0);
+        FAIL() << "tolvo-standin did not stop on SIGTERM";
+    }
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    close (output[0]);
+
+    juce::ChildProcess broken;
+    ASSERT_TRUE (broken.start (juce::StringArray { program.getFullPathName(), "--config", "/nonexistent/standin.json" }));
+    ASSERT_TRUE (broken.waitForProcessToFinish (10000));
+    EXPECT_EQ (broken.getExitCode(), 1u);
+}
+
+//==============================================================================
+// Not a "Concurrency" suite: the HTTP server library is a prebuilt, uninstrumented
+// shared library, so ThreadSanitizer cannot see its internal synchronisation.
+TEST (StandInServiceParallel, ParallelClientsAndTestThreadCalls)
 {
     StandInService service (StandInConfig::defaults(), 99u);
     for (int i = 0; i < 4; ++i)

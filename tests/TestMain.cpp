@@ -10,9 +10,15 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("tolvo-test-home", "", false);
-    home.createDirectory();
+    // mkdtemp picks and creates the folder in one step, so test processes started at
+    // the same moment never share (and then delete) each other's folder.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("tolvo-test-home-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return 1;
+    const juce::File home (pattern);
     const auto config = home.getChildFile (".config");
     config.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);

@@ -6,8 +6,14 @@
 
 namespace tolvo::host::test
 {
+// Signed in, so a start-up job that fires sends telemetry and refreshes the
+// packs (against the built-in service address, whether or not anything answers).
+const std::vector<FixtureBank> signedInHistory { { "First", { { "C", { 60, 64, 67 }, 60 } } } };
+
 TEST (HostLifecycle, InstanceGoneBeforeItsStartUpJobAndModuleUnloadedDoNotCrash)
 {
+    writeHistoryFixture (signedInHistory, "token-of-a-test");
+
     {
         PluginHost host;
         auto plugin = loadPlugin (host);
@@ -25,6 +31,24 @@ TEST (HostLifecycle, InstanceGoneBeforeItsStartUpJobAndModuleUnloadedDoNotCrash)
     ASSERT_NE (plugin, nullptr);
     plugin->prepare (48000.0, 128);
     EXPECT_EQ (plugin->processBlocks ({ keyDown (0, 60) }, 1).size(), 1u);
+}
+
+TEST (HostLifecycle, StartUpJobOfAGoneInstanceRunsWhileTheModuleStaysLoaded)
+{
+    writeHistoryFixture (signedInHistory, "token-of-a-test");
+
+    PluginHost host;
+    {
+        auto plugin = loadPlugin (host);
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    tolvo::test::runMessageLoopFor (3500);
+
+    auto plugin = loadPlugin (host);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepare (48000.0, 128);
+    EXPECT_EQ (plugin->processBlocks ({ keyDown (0, 70) }, 1).size(), 1u);
 }
 
 TEST (HostLifecycle, SeveralInstancesProcessSideBySide)

@@ -25,7 +25,7 @@ std::unique_ptr<HostedPlugin> loadPlugin (PluginHost& host, double sampleRate, i
     return plugin;
 }
 
-juce::File writeHistoryFixture (const std::vector<FixtureBank>& history)
+juce::File writeHistoryFixture (const std::vector<FixtureBank>& history, const juce::String& apiToken)
 {
     juce::Array<juce::var> entries;
 
@@ -70,7 +70,8 @@ juce::File writeHistoryFixture (const std::vector<FixtureBank>& history)
 
     auto* root = new juce::DynamicObject();
     root->setProperty ("version", 1);
-    root->setProperty ("apiToken", "");
+    root->setProperty ("apiToken", apiToken);
+    root->setProperty ("username", apiToken.isEmpty() ? juce::String() : juce::String ("tester"));
     root->setProperty ("lang", "en");
     root->setProperty ("chordBankHistory", entries);
     root->setProperty ("chord_packs", juce::Array<juce::var>());

@@ -34,9 +34,10 @@ struct FixtureBank
     int statusCode = 0;
 };
 
-/** Writes a signed-out data file holding this session history (oldest first)
-    into the test's own per-user folder, where the plug-in reads it. */
-juce::File writeHistoryFixture (const std::vector<FixtureBank>& history);
+/** Writes a data file holding this session history (oldest first) into the
+    test's own per-user folder, where the plug-in reads it; signed out unless a
+    token is given. */
+juce::File writeHistoryFixture (const std::vector<FixtureBank>& history, const juce::String& apiToken = {});
 
 /** A note-on or note-off for block input. */
 BlockMidiEvent keyDown (int block, int key, int channel = 1, int velocity = 100, int samplePosition = 0);

@@ -22,13 +22,27 @@ AudioThread::~AudioThread()
 
 void AudioThread::runAndWait (std::function<void()> job)
 {
+    start (std::move (job));
+    waitForJob();
+}
+
+void AudioThread::start (std::function<void()> job)
+{
     jassert (! isAudioThread());
 
     std::unique_lock<std::mutex> lock (mutex);
+    wakeUp.wait (lock, [this] { return pendingJob == nullptr && ! jobRunning; });
     pendingJob = std::move (job);
-    jobDone = false;
+    jobRunning = true;
     wakeUp.notify_all();
-    wakeUp.wait (lock, [this] { return jobDone; });
+}
+
+void AudioThread::waitForJob()
+{
+    jassert (! isAudioThread());
+
+    std::unique_lock<std::mutex> lock (mutex);
+    wakeUp.wait (lock, [this] { return ! jobRunning; });
 }
 
 bool AudioThread::isAudioThread() const noexcept
@@ -50,13 +64,11 @@ void AudioThread::run()
         auto job = std::move (pendingJob);
         pendingJob = nullptr;
 
-        // The caller is blocked in runAndWait while the job runs, so releasing
-        // the lock here only lets the destructor and the next job in.
         lock.unlock();
         job();
         lock.lock();
 
-        jobDone = true;
+        jobRunning = false;
         wakeUp.notify_all();
     }
 }

@@ -20,6 +20,11 @@ public:
     /** Runs the job on the audio thread and returns when it has finished. */
     void runAndWait (std::function<void()> job);
 
+    /** Starts the job on the audio thread and returns at once; waitForJob waits for its end.
+        Only one job runs at a time. */
+    void start (std::function<void()> job);
+    void waitForJob();
+
     /** True when called from this audio thread. */
     bool isAudioThread() const noexcept;
 
@@ -29,7 +34,7 @@ private:
     std::mutex mutex;
     std::condition_variable wakeUp;
     std::function<void()> pendingJob;
-    bool jobDone = false;
+    bool jobRunning = false;
     bool quitting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioThread)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdlib>
+
 namespace tolvo::host
 {
 const HistoryChord* HistoryBank::chordForKey (int key) const noexcept
@@ -26,9 +28,15 @@ std::vector<int> HistoryBank::mappedKeys() const
 
 juce::File ChordBankFile::defaultLocation()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("orva-tolvo")
-        .getChildFile ("data.json");
+    // JUCE's application-data folder on Linux ignores $XDG_CONFIG_HOME; the
+    // plug-in honours an absolute one, so the host does the same.
+    auto root = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
+    if (const char* xdg = std::getenv ("XDG_CONFIG_HOME"))
+        if (const auto path = juce::String (juce::CharPointer_UTF8 (xdg)); juce::File::isAbsolutePath (path))
+            root = juce::File (path);
+
+    return root.getChildFile ("orva-tolvo").getChildFile ("data.json");
 }
 
 std::vector<HistoryBank> ChordBankFile::readHistory (const juce::File& dataFile)

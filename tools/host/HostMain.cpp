@@ -7,6 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -173,28 +174,32 @@ int run (const juce::StringArray& args)
     if (keys.empty())
         keys = { 60, 62, 64, 65 };
 
-    constexpr int blocksPerKey = 10;
-    constexpr int heldBlocks = 6;
-    constexpr int firstKeyBlock = 1;
-
+    // Each key is held until its whole strum has sounded, plus about 50 ms,
+    // then there are 4 blocks of rest before the next key.
+    const auto blockMs = 1000.0 * blockSize / sampleRate;
     std::vector<BlockMidiEvent> input;
+    int block = 1;
 
-    for (size_t i = 0; i < keys.size(); ++i)
+    for (const auto key : keys)
     {
-        const auto onBlock = firstKeyBlock + (int) i * blocksPerKey;
-        input.push_back ({ onBlock, 0, juce::MidiMessage::noteOn (channel, keys[i], (juce::uint8) 100) });
-        input.push_back ({ onBlock + heldBlocks, 0, juce::MidiMessage::noteOff (channel, keys[i], (juce::uint8) 0) });
+        const auto* chord = bank != nullptr ? bank->chordForKey (key) : nullptr;
+        const auto strumMs = chord != nullptr ? state.strumDelayMs * juce::jmax (0, (int) chord->notes.size() - 1) : 0;
+        const auto heldBlocks = juce::jmax (1, (int) std::ceil ((strumMs + 50) / blockMs));
+
+        input.push_back ({ block, 0, juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100) });
+        input.push_back ({ block + heldBlocks, 0, juce::MidiMessage::noteOff (channel, key, (juce::uint8) 0) });
+        block += heldBlocks + 4;
     }
 
     plugin->prepare (sampleRate, blockSize);
-    const auto numBlocks = firstKeyBlock + (int) keys.size() * blocksPerKey;
+    const auto numBlocks = block;
     const auto output = plugin->processBlocks (input, numBlocks);
 
     print ("Playing " + juce::String ((int) keys.size()) + " keys on channel " + juce::String (channel) + ", "
            + juce::String (blockSize) + " samples per block at " + juce::String (sampleRate, 0) + " Hz ("
            + juce::String (1000.0 * blockSize / sampleRate, 2) + " ms):");
 
-    for (int block = 0; block < numBlocks; ++block)
+    for (block = 0; block < numBlocks; ++block)
     {
         for (const auto& event : input)
         {

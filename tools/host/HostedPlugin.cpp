@@ -12,6 +12,9 @@ HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instanceT
 
 HostedPlugin::~HostedPlugin()
 {
+    if (processing)
+        stopProcessing();
+
     release();
     instance.reset();
 }
@@ -98,13 +101,16 @@ void HostedPlugin::release()
     if (! prepared)
         return;
 
+    if (processing)
+        stopProcessing();
+
     instance->releaseResources();
     prepared = false;
 }
 
 std::vector<BlockMidiEvent> HostedPlugin::processBlocks (const std::vector<BlockMidiEvent>& input, int numBlocks, int firstBlockIndex)
 {
-    jassert (prepared);
+    jassert (prepared && ! processing);
 
     std::vector<BlockMidiEvent> output;
     output.reserve (256);
@@ -139,19 +145,77 @@ void HostedPlugin::processOnAudioThread (const std::vector<BlockMidiEvent>& inpu
             if (event.block == block)
                 midiBuffer.addEvent (event.message, juce::jlimit (0, blockSize - 1, event.samplePosition));
 
-        // Stale samples from the last block, as a DAW's reused buffers hold them.
-        for (int channel = 0; channel < audioBuffer.getNumChannels(); ++channel)
-            juce::FloatVectorOperations::fill (audioBuffer.getWritePointer (channel), 0.25f, blockSize);
-
-        instance->processBlock (audioBuffer, midiBuffer);
-        ++blocksProcessed;
-
-        for (int channel = 0; channel < instance->getTotalNumOutputChannels(); ++channel)
-            peakOutput = juce::jmax (peakOutput, audioBuffer.getMagnitude (channel, 0, blockSize));
-
-        for (const auto metadata : midiBuffer)
-            output.push_back ({ firstBlockIndex + block, metadata.samplePosition, metadata.getMessage() });
+        processOneBlock (firstBlockIndex + block, output);
     }
+}
+
+void HostedPlugin::processOneBlock (int blockIndex, std::vector<BlockMidiEvent>& output)
+{
+    // Stale samples from the last block, as a DAW's reused buffers hold them.
+    for (int channel = 0; channel < audioBuffer.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::fill (audioBuffer.getWritePointer (channel), 0.25f, blockSize);
+
+    instance->processBlock (audioBuffer, midiBuffer);
+    ++blocksProcessed;
+
+    for (int channel = 0; channel < instance->getTotalNumOutputChannels(); ++channel)
+        peakOutput = juce::jmax (peakOutput, audioBuffer.getMagnitude (channel, 0, blockSize));
+
+    for (const auto metadata : midiBuffer)
+        output.push_back ({ blockIndex, metadata.samplePosition, metadata.getMessage() });
+}
+
+void HostedPlugin::startProcessing (bool paced)
+{
+    jassert (prepared && ! processing);
+
+    processing = true;
+    stopRequested = false;
+    continuousOutput.clear();
+    continuousOutput.reserve (65536);
+
+    const auto pauseMs = paced ? juce::jmax (1, juce::roundToInt (1000.0 * blockSize / sampleRate)) : 0;
+
+    audioThread.start ([this, pauseMs]
+    {
+        std::vector<juce::MidiMessage> incoming;
+        incoming.reserve (1024);
+
+        for (int block = 0; ! stopRequested.load(); ++block)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (queuedMidiLock);
+                incoming.swap (queuedMidi);
+            }
+
+            midiBuffer.clear();
+
+            for (const auto& message : incoming)
+                midiBuffer.addEvent (message, 0);
+
+            incoming.clear();
+            processOneBlock (block, continuousOutput);
+
+            if (pauseMs > 0)
+                juce::Thread::sleep (pauseMs);
+        }
+    });
+}
+
+void HostedPlugin::queueMidi (const juce::MidiMessage& message)
+{
+    const std::lock_guard<std::mutex> lock (queuedMidiLock);
+    queuedMidi.push_back (message);
+}
+
+std::vector<BlockMidiEvent> HostedPlugin::stopProcessing()
+{
+    jassert (processing);
+
+    stopRequested = true;
+    audioThread.waitForJob();
+    processing = false;
+    return std::move (continuousOutput);
 }
 
 juce::MemoryBlock HostedPlugin::getHostState()

@@ -7,7 +7,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tolvo::host
@@ -82,6 +84,21 @@ public:
     /** Processes one block with these messages and returns what comes out. */
     juce::MidiBuffer processBlock (const juce::MidiBuffer& input);
 
+    /** Starts processing blocks back to back on the audio thread, as a DAW's
+        transport does, until stopProcessing. Each block is followed by a pause of
+        about the block's duration when paced is true. Meanwhile the message thread
+        may change the state or queue MIDI. */
+    void startProcessing (bool paced);
+
+    /** Queues a message for the next block while processing runs. Any thread. */
+    void queueMidi (const juce::MidiMessage& message);
+
+    /** Stops processing and returns everything the plug-in produced meanwhile,
+        with block indices counted from the start. */
+    std::vector<BlockMidiEvent> stopProcessing();
+
+    bool isProcessing() const noexcept { return processing; }
+
     /** The largest absolute sample written to the output since prepare. */
     float getPeakOutputLevel() const noexcept { return peakOutput; }
 
@@ -104,6 +121,8 @@ private:
     void processOnAudioThread (const std::vector<BlockMidiEvent>& input, int numBlocks, int firstBlockIndex,
                                std::vector<BlockMidiEvent>& output);
 
+    void processOneBlock (int blockIndex, std::vector<BlockMidiEvent>& output);
+
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::PluginDescription description;
     AudioThread audioThread;
@@ -115,6 +134,12 @@ private:
     juce::MidiBuffer midiBuffer;
     float peakOutput = 0.0f;
     int blocksProcessed = 0;
+
+    bool processing = false;
+    std::atomic<bool> stopRequested { false };
+    std::mutex queuedMidiLock;
+    std::vector<juce::MidiMessage> queuedMidi;
+    std::vector<BlockMidiEvent> continuousOutput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedPlugin)
 };

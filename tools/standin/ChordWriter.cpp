@@ -271,16 +271,19 @@ namespace
 
         if (voicing == Voicing::power && juce::String (q.symbol) == "5")
         {
-            notes.push_back (bass + 7);
-            notes.push_back (bass + 12);
-            if (bass + 19 <= centre + 7)
-                notes.push_back (bass + 19);
+            // Root and fifth stacked above the bass (which is the fifth itself in an inverted power chord).
+            const auto root = bass + mod (rootPc - bassPc, 12);
+            for (auto note : { root, root + 7, root + 12, root + 19 })
+                if (note > bass && (note <= root + 12 || note <= centre + 7))
+                    notes.push_back (note);
             return notes;
         }
 
         std::vector<int> pcs;
         for (auto t : tonesAbove (q, voicing == Voicing::power ? Voicing::close : voicing))
             pcs.push_back (mod (rootPc + t, 12));
+        if (bassPc != rootPc)
+            pcs.push_back (rootPc); // over another bass note the root must still sound
         std::sort (pcs.begin(), pcs.end());
         pcs.erase (std::unique (pcs.begin(), pcs.end()), pcs.end());
 
@@ -660,6 +663,69 @@ void ChordWriter::applyStyleColours (SessionMusic& music, size_t from)
     }
 }
 
+void ChordWriter::varyRepeats (SessionMusic& music, size_t from)
+{
+    // A bank is a palette played from the keys, so a chord that the
+    // progression repeats is worth more as a relative: the diatonic chord a
+    // third below or above (which shares two of its notes), or else the same
+    // chord over its third. Blues keeps its three chords and adds colour.
+    const auto& style = styles()[(size_t) music.style];
+    const auto& scale = scaleOf (music.key.mode);
+    auto same = [] (const ChordSpec& a, const ChordSpec& b)
+    {
+        return a.keptName.isEmpty() && b.keptName.isEmpty() && a.semitones == b.semitones && a.family == b.family
+               && a.fixedQuality == b.fixedQuality && a.bassTone == b.bassTone && a.pedalDegree == b.pedalDegree;
+    };
+    auto repeatsEarlier = [&] (size_t i, const ChordSpec& c)
+    {
+        for (size_t j = 0; j < i; ++j)
+            if (same (music.chords[j], c))
+                return true;
+        return false;
+    };
+
+    for (size_t i = std::max<size_t> (from, 1); i < music.chords.size(); ++i)
+    {
+        auto& c = music.chords[i];
+        if (c.keptName.isNotEmpty() || ! repeatsEarlier (i, c))
+            continue;
+        c.needsVoicing = true;
+
+        if (style.colour == Colour::blues && (c.family == Family::dominant || c.family == Family::alteredDominant))
+        {
+            c.fixedQuality = music.level < 2 ? "9" : "13";
+            if (! repeatsEarlier (i, c))
+                continue;
+        }
+        else if (c.degree > 0 && style.colour != Colour::power)
+        {
+            bool replaced = false;
+            for (int step : { 5, 2 })
+            {
+                ChordSpec relative;
+                relative.degree = (c.degree + step) % 7;
+                relative.letterOffset = relative.degree;
+                relative.semitones = scale[(size_t) relative.degree];
+                relative.family = familyFromScale (music.key.mode, relative.degree);
+                if (relative.degree == 0 || relative.family == Family::augmented || repeatsEarlier (i, relative))
+                    continue;
+                c = relative;
+                replaced = true;
+                break;
+            }
+            if (replaced)
+                continue;
+        }
+
+        for (int tone : { 1, 2 })
+        {
+            c.bassTone = tone;
+            if (! repeatsEarlier (i, c))
+                break;
+        }
+    }
+}
+
 SessionMusic ChordWriter::generate (const juce::String& prompt, int levelBias, juce::String& description)
 {
     SessionMusic music;
@@ -698,6 +764,7 @@ SessionMusic ChordWriter::generate (const juce::String& prompt, int levelBias, j
 
     writeProgression (music, chooseCount (prompt, defaultChords), true);
     applyStyleColours (music, 0);
+    varyRepeats (music, 0);
     if (hasAnyWord (prompt, { "inversion", "inversions", "smooth bass", "bass line", "bassline", "walking" }))
         setInversions (music, true);
 
@@ -1178,6 +1245,7 @@ juce::String ChordWriter::modify (SessionMusic& music, const juce::String& promp
         const auto from = music.chords.size();
         writeProgression (music, target, false);
         applyStyleColours (music, from);
+        varyRepeats (music, from);
         said.add ("Added " + juce::String (target - (int) from) + " chord" + (target - (int) from == 1 ? "" : "s") + ".");
         changedSomething = true;
     }
@@ -1204,6 +1272,7 @@ juce::String ChordWriter::modify (SessionMusic& music, const juce::String& promp
         music.chords.clear();
         writeProgression (music, count, true);
         applyStyleColours (music, 0);
+        varyRepeats (music, 0);
         said.add ("Wrote a new " + juce::String (style.name) + " progression in " + music.key.name() + ".");
         changedSomething = true;
     }

@@ -75,7 +75,7 @@ class ChordWriter
 public:
     /** The most chords a bank gets, so that every chord keeps a key from the
         highest first key a client may use (81) up to 127. */
-    static constexpr int maxChords = 32;
+    static constexpr int maxChords = 47;
     static constexpr int defaultChords = 8;
 
     explicit ChordWriter (std::uint32_t seed);
@@ -99,6 +99,7 @@ public:
 private:
     void writeProgression (SessionMusic& music, int count, bool tonicFirst);
     void applyStyleColours (SessionMusic& music, size_t from);
+    void varyRepeats (SessionMusic& music, size_t from);
     void changeKey (SessionMusic& music, Key newKey);
     void setLevel (SessionMusic& music, int level);
     void setInversions (SessionMusic& music, bool smoothBass);

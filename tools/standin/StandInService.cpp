@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <iomanip>
 #include <sstream>
@@ -316,7 +317,18 @@ int StandInService::start (int wantedPort)
         port = bound;
     }
     server = std::move (newServer);
-    serverThread = std::thread ([s = server.get()] { s->listen_after_bind(); });
+    listenEnded = std::make_shared<std::atomic<bool>> (false);
+    serverThread = std::thread ([s = server.get(), ended = listenEnded]
+    {
+        s->listen_after_bind();
+        *ended = true;
+    });
+    waitUntilListening();
+    if (! server->is_running())
+    {
+        stop();
+        return -1;
+    }
     return bound;
 }
 
@@ -329,10 +341,21 @@ void StandInService::stop()
     }
     stopping.notify_all();
     if (server != nullptr)
+    {
+        waitUntilListening();
         server->stop();
+    }
     if (serverThread.joinable())
         serverThread.join();
     server.reset();
+}
+
+void StandInService::waitUntilListening() const
+{
+    // The server library's stop() does nothing before its accept loop runs, so
+    // a stop() straight after start() would leave the loop running for ever.
+    while (! server->is_running() && ! *listenEnded)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 bool StandInService::isRunning() const { return getPort() > 0; }
@@ -621,6 +644,18 @@ StandInService::Reply StandInService::sessionReply (const juce::String& sessionI
     return { 200, juce::JSON::toString (reply, true), true };
 }
 
+StandInService::Reply StandInService::emptyPromptReply (const juce::String& sessionId, int credits)
+{
+    // Nothing to write from: the service answers without success and charges nothing.
+    auto reply = object();
+    set (reply, "success", false);
+    set (reply, "id", sessionId);
+    set (reply, "rawResponse", "Describe the chords you would like, for example \"dreamy neo-soul chords in D minor\".");
+    set (reply, "newCreditBalance", credits);
+    set (reply, "chords", juce::Array<juce::var>());
+    return { 200, juce::JSON::toString (reply, true), true };
+}
+
 StandInService::Reply StandInService::newSession (const ReceivedRequest& request, const juce::String& user)
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -634,15 +669,7 @@ StandInService::Reply StandInService::newSession (const ReceivedRequest& request
     const auto prompt = (*body)["message"].toString().trim();
     auto& account = accounts[user];
     if (prompt.isEmpty())
-    {
-        auto reply = object();
-        set (reply, "success", false);
-        set (reply, "id", juce::String());
-        set (reply, "rawResponse", "Describe the chords you would like, for example \"dreamy neo-soul chords in D minor\".");
-        set (reply, "newCreditBalance", account.credits);
-        set (reply, "chords", juce::Array<juce::var>());
-        return { 200, juce::JSON::toString (reply, true), true };
-    }
+        return emptyPromptReply ({}, account.credits);
 
     if (auto refusal = chargeForGeneration (user))
         return *refusal;
@@ -695,11 +722,15 @@ StandInService::Reply StandInService::modify (const ReceivedRequest& request, co
     if (! body || ! (*body)["message"].isString())
         return { 400, errorBody ("The body must be a JSON object with a \"message\""), true };
 
+    const auto prompt = (*body)["message"].toString().trim();
+    if (prompt.isEmpty())
+        return emptyPromptReply (sessionId, accounts[user].credits);
+
     if (auto refusal = chargeForGeneration (user))
         return *refusal;
 
     auto& session = it->second;
-    const auto text = writer.modify (session.music, (*body)["message"].toString().trim());
+    const auto text = writer.modify (session.music, prompt);
     session.written = writer.render (session.music);
     return sessionReply (sessionId, session, text, accounts[user].credits);
 }

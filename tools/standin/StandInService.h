@@ -10,6 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -95,7 +96,9 @@ public:
     {
         juce::String method;
         juce::String target;   // path with query, as sent ("/api/packs?id-only=1")
-        std::vector<std::pair<juce::String, juce::String>> headers; // names and values as received
+        // Names and values exactly as received, in the order the server
+        // library keeps them (by name), which is not always the wire order.
+        std::vector<std::pair<juce::String, juce::String>> headers;
         juce::String body;
 
         /** The first value of a header (names compared without case), or an empty text. */
@@ -176,6 +179,7 @@ private:
     Reply telemetry (const ReceivedRequest& request, const juce::String& user);
     std::optional<Reply> chargeForGeneration (const juce::String& user);
     Reply sessionReply (const juce::String& sessionId, const Session& session, const juce::String& text, int credits);
+    Reply emptyPromptReply (const juce::String& sessionId, int credits);
 
     std::optional<juce::String> userForToken (const ReceivedRequest& request) const;
     bool interruptibleSleep (int milliseconds);
@@ -197,7 +201,10 @@ private:
     std::mt19937 random;
     int sessionCounter = 0;
 
+    void waitUntilListening() const;
+
     std::unique_ptr<httplib::Server> server;
+    std::shared_ptr<std::atomic<bool>> listenEnded;
     std::thread serverThread;
     int port = -1;
 

@@ -1,0 +1,164 @@
+// Saving and loading the per-user data file for session histories of 10 to 10,000
+// entries. The floor is a plain write (or read) of the same number of bytes to a file
+// in the same folder, measured in the same iterations; "vs_floor" is the ratio.
+#include "core/TolvoApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** A history entry shaped like a real reply: eight chords on keys 60 upward and the
+    service's explanation text. */
+ChordBankResponse realisticEntry (int n)
+{
+    static const char* names[] = { "Dm9", "G13", "Cmaj9", "Fmaj7#11", "Bm7b5", "E7b9", "Am9", "A7sus4" };
+
+    ChordBankResponse entry (0, {});
+    entry.credits = 100 - (n % 100);
+    entry.chords = std::make_shared<tolvo::ChordBank> ("dreamy neo-soul chords in D minor, take " + juce::String (n),
+                                                       "sess-" + juce::String::toHexString (n * 7919).paddedLeft ('0', 8));
+    entry.chords->model = "tolvo-chords-2";
+
+    for (int i = 0; i < 8; ++i)
+        entry.chords->addChord (Chord (names[i], { 50 + i, 53 + i, 57 + i, 60 + i, 64 + i }), 60 + i);
+
+    entry.rawResponse = "Here are eight chords in D minor with a dreamy, late-night neo-soul feel. "
+                        "Dm9 sets the mood with its open ninth; G13 lifts it with a bright thirteenth "
+                        "before Cmaj9 settles on the relative major. Fmaj7#11 adds a touch of Lydian colour, "
+                        "and the Bm7b5 to E7b9 turn leads back home through Am9. Finish on A7sus4 to keep the "
+                        "loop open. Try a slow strum (about 30 ms) and a little velocity humanize. Take "
+                        + juce::String (n) + ".";
+    return entry;
+}
+
+void fillHistory (TolvoApp& app, int entries)
+{
+    const juce::ScopedLock sl (app.stateLock);
+    app.chordBankHistory.clear();
+    for (int i = 0; i < entries; ++i)
+        app.chordBankHistory.push_back (realisticEntry (i));
+}
+
+juce::File floorFile() { return TolvoApp::getDataFile().getSiblingFile ("floor.bin"); }
+
+void reportCounters (benchmark::State& state, double total, double floorTotal, int entries)
+{
+    const auto iterations = (double) state.iterations();
+    state.counters["ns_per_entry"] = total / iterations / entries * 1e9;
+    state.counters["floor_ns_per_entry"] = floorTotal / iterations / entries * 1e9;
+    state.counters["vs_floor"] = floorTotal > 0 ? total / floorTotal : 0.0;
+    state.counters["bytes"] = (double) TolvoApp::getDataFile().getSize();
+}
+
+//==============================================================================
+void BM_Save (benchmark::State& state)
+{
+    auto& app = TolvoApp::getInstance();
+    const auto entries = (int) state.range (0);
+    fillHistory (app, entries);
+
+    if (! app.save())
+    {
+        state.SkipWithError ("save failed");
+        return;
+    }
+
+    juce::MemoryBlock sameBytes;
+    TolvoApp::getDataFile().loadFileAsData (sameBytes);
+
+    double total = 0, floorTotal = 0;
+
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize (app.save());
+        const auto took = secondsSince (start);
+        total += took;
+        state.SetIterationTime (took);
+
+        // The floor: the same bytes written to a file and flushed, as the save does.
+        start = Clock::now();
+        {
+            floorFile().deleteFile();
+            juce::FileOutputStream out (floorFile());
+            out.write (sameBytes.getData(), sameBytes.getSize());
+            out.flush();
+        }
+        floorTotal += secondsSince (start);
+    }
+
+    reportCounters (state, total, floorTotal, entries);
+}
+
+void BM_Load (benchmark::State& state)
+{
+    auto& app = TolvoApp::getInstance();
+    const auto entries = (int) state.range (0);
+    fillHistory (app, entries);
+
+    if (! app.save())
+    {
+        state.SkipWithError ("save failed");
+        return;
+    }
+
+    const auto file = TolvoApp::getDataFile();
+    double total = 0, floorTotal = 0;
+
+    for (auto _ : state)
+    {
+        // The reader: the file's text, parsed and applied to the fields.
+        auto start = Clock::now();
+        {
+            juce::FileInputStream in (file);
+            app.fromJSON (juce::JSON::parse (in.readEntireStreamAsString()));
+        }
+        const auto took = secondsSince (start);
+        total += took;
+        state.SetIterationTime (took);
+
+        // The floor: the same file's bytes read whole.
+        start = Clock::now();
+        {
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            benchmark::DoNotOptimize (bytes.getData());
+        }
+        floorTotal += secondsSince (start);
+    }
+
+    if (app.getHistorySize() != (size_t) entries)
+        state.SkipWithError ("the history did not read back whole");
+
+    reportCounters (state, total, floorTotal, entries);
+}
+
+BENCHMARK (BM_Save)->Arg (10)->Arg (100)->Arg (1000)->Arg (10000)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Load)->Arg (10)->Arg (100)->Arg (1000)->Arg (10000)->UseManualTime()->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // A private folder for the data file, so the real user's file is never touched.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("tolvo-bench", "", false);
+    folder.createDirectory();
+    ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    folder.deleteRecursively();
+    return 0;
+}

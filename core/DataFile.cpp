@@ -1,0 +1,139 @@
+#include "core/DataFile.h"
+
+#include <cstdlib>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace tolvo::datafile
+{
+juce::File resolveUserDataRoot (const char* xdgConfigHome, const juce::File& platformFolder)
+{
+    if (xdgConfigHome != nullptr)
+    {
+        const auto path = juce::String (juce::CharPointer_UTF8 (xdgConfigHome));
+
+        if (juce::File::isAbsolutePath (path))
+            return juce::File (path);
+    }
+
+    const auto platformPath = platformFolder.getFullPathName();
+
+    if (platformPath.isNotEmpty() && juce::File::isAbsolutePath (platformPath))
+        return platformFolder;
+
+    return {};
+}
+
+juce::File userDataRoot()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    const char* xdg = std::getenv ("XDG_CONFIG_HOME");
+   #else
+    const char* xdg = nullptr;
+   #endif
+
+    return resolveUserDataRoot (xdg, juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+}
+
+bool makePrivateFolder (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return false;
+
+   #if JUCE_WINDOWS
+    return folder.createDirectory().wasOk();
+   #else
+    if (! folder.isDirectory())
+    {
+        const auto parent = folder.getParentDirectory();
+
+        if (parent != folder && ! parent.isDirectory() && ! parent.createDirectory().wasOk())
+            return false;
+
+        // Made owner-only from the start, so there is no moment in which others may enter.
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0 && ! folder.isDirectory())
+            return false;
+    }
+
+    // A folder left by an older build may be open to others: tighten it.
+    return ::chmod (folder.getFullPathName().toRawUTF8(), 0700) == 0;
+   #endif
+}
+
+static bool createOwnerOnlyFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.create().wasOk();
+   #else
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+
+    if (fd < 0)
+        return false;
+
+    ::close (fd);
+    return true;
+   #endif
+}
+
+bool replacePrivately (const juce::File& target, const void* data, size_t numBytes)
+{
+    // A folder in the target's place cannot be replaced: fail at once rather than
+    // through the replace's retries, which sleep.
+    if (target == juce::File() || target.isDirectory() || ! target.getParentDirectory().isDirectory())
+        return false;
+
+    // The same atomic replace as juce::File::replaceWithText, except that the temporary
+    // file is made owner-only before the content is written, and that a write that
+    // fails never replaces the target. juce::FileOutputStream reports a short write
+    // (a full disk, a size limit) as success, so the size on disk is checked too.
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+
+    if (! createOwnerOnlyFile (temp.getFile()))
+        return false;
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+
+        if (out.failedToOpen())
+            return false;
+
+        if (numBytes > 0 && ! out.write (data, numBytes))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (temp.getFile().getSize() != (juce::int64) numBytes)
+        return false;
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool replaceWithPrivateText (const juce::File& target, const juce::String& text)
+{
+    juce::MemoryOutputStream content;
+    content.preallocate (text.getNumBytesAsUTF8() + 256); // JUCE's JSON already breaks lines with CR LF
+
+    if (! content.writeText (text, false, false, "\r\n"))
+        return false;
+
+    return replacePrivately (target, content.getData(), content.getDataSize());
+}
+
+bool copyPrivately (const juce::File& source, const juce::File& target)
+{
+    juce::MemoryBlock content;
+
+    if (! source.loadFileAsData (content))
+        return false;
+
+    return replacePrivately (target, content.getData(), content.getSize());
+}
+} // namespace tolvo::datafile
