@@ -13,7 +13,7 @@ TEST (HostApp, InstancesOfOneFileShareTheApplicationObject)
     PluginHost host;
     auto a = loadPlugin (host);
     ASSERT_NE (a, nullptr);
-    TOLVO_REQUIRE_REAL_PROCESSOR (*a);
+    TOLVO_ASSERT_FULL_STATE (*a);
 
     // A second entry appears in the file after the first instance read it.
     writeHistoryFixture ({ first, second });

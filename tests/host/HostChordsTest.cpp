@@ -80,7 +80,7 @@ TEST (HostChords, SelectedBankTurnsKeysIntoStrummedChords)
     PluginHost host;
     auto plugin = loadPlugin (host);
     ASSERT_NE (plugin, nullptr);
-    TOLVO_REQUIRE_REAL_PROCESSOR (*plugin);
+    TOLVO_ASSERT_FULL_STATE (*plugin);
 
     // 512 samples at 48000 Hz are 11 ms blocks: a note 20 ms into the strum is
     // due two blocks after the key, one 40 ms in four blocks after.
@@ -114,7 +114,7 @@ TEST (HostChords, BankChangeOpensTheNextBlockWithAllNotesOffAndAllSoundOff)
     PluginHost host;
     auto plugin = loadPlugin (host);
     ASSERT_NE (plugin, nullptr);
-    TOLVO_REQUIRE_REAL_PROCESSOR (*plugin);
+    TOLVO_ASSERT_FULL_STATE (*plugin);
 
     // The first bank of an instance sends no controllers.
     plugin->setPluginState (settings (historyBankRef (0), 0).toBytes());
@@ -163,7 +163,7 @@ TEST (HostChords, ChordsComeOutOnTheChannelOfTheirKey)
     PluginHost host;
     auto plugin = loadPlugin (host);
     ASSERT_NE (plugin, nullptr);
-    TOLVO_REQUIRE_REAL_PROCESSOR (*plugin);
+    TOLVO_ASSERT_FULL_STATE (*plugin);
 
     plugin->setPluginState (settings (historyBankRef (0), 0).toBytes());
     plugin->prepare (48000.0, 128);

@@ -15,7 +15,7 @@ TEST (HostConcurrency, BankChangesThroughTheStateWhileTheAudioThreadPlays)
     PluginHost host;
     auto plugin = loadPlugin (host, 48000.0, 64);
     ASSERT_NE (plugin, nullptr);
-    TOLVO_REQUIRE_REAL_PROCESSOR (*plugin);
+    TOLVO_ASSERT_FULL_STATE (*plugin);
 
     std::uint64_t current = historyBankRef (0);
     ProcessorState first;

@@ -74,7 +74,7 @@ TEST (HostSession, BankGeneratedThroughTheStandInPlaysInTheHost)
     PluginHost host;
     auto plugin = loadPlugin (host);
     ASSERT_NE (plugin, nullptr);
-    TOLVO_REQUIRE_REAL_PROCESSOR (*plugin);
+    TOLVO_ASSERT_FULL_STATE (*plugin);
 
     ProcessorState state;
     state.bankRef = historyBankRef (*newest);

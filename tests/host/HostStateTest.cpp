@@ -62,7 +62,7 @@ TEST (HostState, FullStateRoundTripsThroughTheHost)
     PluginHost host;
     auto plugin = loadPlugin (host);
     ASSERT_NE (plugin, nullptr);
-    TOLVO_REQUIRE_REAL_PROCESSOR (*plugin);
+    TOLVO_ASSERT_FULL_STATE (*plugin);
 
     ProcessorState state;
     state.bankRef = historyBankRef (2);
@@ -119,7 +119,7 @@ TEST (HostState, ShortStatesRestoreOnlyWhatTheyHold)
         PluginHost host;
         auto plugin = loadPlugin (host);
         ASSERT_NE (plugin, nullptr);
-        TOLVO_REQUIRE_REAL_PROCESSOR (*plugin);
+        TOLVO_ASSERT_FULL_STATE (*plugin);
 
         plugin->setPluginState (plainSettings (historyBankRef (0)).toBytes());
         ASSERT_EQ (readState (*plugin), plainSettings (historyBankRef (0)));

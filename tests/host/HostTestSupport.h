@@ -58,8 +58,7 @@ std::vector<NoteOn> noteOns (const std::vector<BlockMidiEvent>& events);
 /** The processor state of the instance, read back through the VST3 interface. */
 ProcessorState readState (HostedPlugin& plugin);
 
-/** Skips the test while the plug-in is the placeholder processor (no 26-byte state). */
-#define TOLVO_REQUIRE_REAL_PROCESSOR(plugin)                                                       \
-    if ((plugin).getPluginState().getSize() < tolvo::host::ProcessorState::size)                  \
-        GTEST_SKIP() << "the plug-in does not write its 26-byte state yet";
+/** Fails the test unless the plug-in writes its 26-byte state through the VST3 interface. */
+#define TOLVO_ASSERT_FULL_STATE(plugin) \
+    ASSERT_EQ ((plugin).getPluginState().getSize(), tolvo::host::ProcessorState::size)
 } // namespace tolvo::host::test
