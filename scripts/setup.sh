@@ -13,7 +13,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libcpp-httplib-dev libssl-dev
-    xvfb openbox xdotool imagemagick
+    xvfb x11-utils openbox xdotool imagemagick
 )
 
 missing=()
