@@ -362,7 +362,7 @@ LoginResponse APIClient::login (juce::String username, juce::String password)
 
     const auto bodyText = juce::JSON::toString (buildLoginRequestBody (username, password)) + "\r\n";
 
-    const auto request = makeRequest (loginUrl, false, 0, "POST", bodyText);
+    const auto request = makeRequest (loginUrl, false, connectionTimeoutMs.load(), "POST", bodyText);
     const auto outcome = perform (*shared, request, [] (int status) { return status >= 200 && status <= 299; });
 
     const auto failure = [] (const char* text)
@@ -525,7 +525,7 @@ void APIClient::launchSessionRequest (Request request,
 void APIClient::sendTelemetry (TelemetryRequest& request, std::function<void (std::optional<TelemetryResponse>)> callback)
 {
     const auto body = juce::JSON::toString (request.toVar()) + "\r\n";
-    auto httpRequest = makeRequest (baseUrl + "/telemetry", true, 0, {}, body);
+    auto httpRequest = makeRequest (baseUrl + "/telemetry", true, connectionTimeoutMs.load(), {}, body);
 
     launch ([state = shared, httpRequest = std::move (httpRequest), callback = std::move (callback)]
             {

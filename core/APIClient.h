@@ -18,7 +18,8 @@
     and configuration, over juce::URL's web input streams, with transport failures and
     HTTP statuses turned into result values.
 
-    Sign-in blocks the calling thread; every other request runs on a thread of its own
+    Sign-in blocks the calling thread, for about the connection time-out at most when the
+    service stalls; every other request runs on a thread of its own
     and hands its result to a callback on the message thread. New-session and modify
     requests run one at a time (`busy`); `cancelRequested` turns the running one's
     result into "Cancelled".
@@ -43,6 +44,11 @@ public:
     /** How long a new-session or modify request may wait for the service before it fails. */
     static constexpr int sessionRequestTimeoutMs = 5 * 60 * 1000;
 
+    /** The time-out of sign-in and telemetry: how long connecting may take, and how long
+        the service may send nothing, before the request fails as a stream that did not
+        open. Set explicitly because not every platform's network layer has a default. */
+    static constexpr int defaultConnectionTimeoutMs = 30 * 1000;
+
     /** A client for the addresses compiled into this build (TOLVO_SERVICE_URL, TOLVO_LOGIN_URL). */
     APIClient();
 
@@ -65,7 +71,8 @@ public:
 
     //==============================================================================
     /** Signs in on the calling thread and returns the result. Only a 2xx reply whose body
-        holds a token counts as success. */
+        holds a token counts as success. A service that stalls for the connection time-out
+        ends the request like a stream that did not open. */
     LoginResponse login (juce::String username, juce::String password);
 
     /** Starts a new service session from a prompt, optionally seeded with an existing bank.
@@ -109,6 +116,11 @@ public:
     /** For tests only: shortens the time limit of new-session and modify requests. */
     void setSessionRequestTimeoutMs (int milliseconds) noexcept { sessionTimeoutMs = milliseconds; }
 
+    /** The time-out of sign-in and telemetry (defaultConnectionTimeoutMs unless changed);
+        a value of 0 or less is taken as the default. Any thread. */
+    void setConnectionTimeoutMs (int milliseconds) noexcept { connectionTimeoutMs = milliseconds > 0 ? milliseconds : defaultConnectionTimeoutMs; }
+    int getConnectionTimeoutMs() const noexcept { return connectionTimeoutMs; }
+
 private:
     struct SharedState;
     struct Request;
@@ -143,6 +155,7 @@ private:
     juce::String apiToken;
     std::string installId;
     int sessionTimeoutMs = sessionRequestTimeoutMs;
+    std::atomic<int> connectionTimeoutMs { defaultConnectionTimeoutMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (APIClient)
 };

@@ -235,6 +235,61 @@ TEST (APIClientNoService, SignInWithoutAListenerFailsToOpen)
     EXPECT_EQ (r.errorMessage, "Failed to open http stream");
 }
 
+TEST_F (APIClientTest, StalledSignInEndsWithinItsTimeOutAndASlowAnswerStillSignsIn)
+{
+    EXPECT_EQ (APIClient (service->getBaseUrl(), service->getLoginUrl()).getConnectionTimeoutMs(), 30000);
+
+    // A listener whose connections the system accepts but nobody ever reads or answers.
+    juce::StreamingSocket silent;
+    ASSERT_TRUE (silent.createListener (0, "127.0.0.1"));
+    const auto silentUrl = "http://127.0.0.1:" + juce::String (silent.getBoundPort()) + "/api/v1/login";
+
+    constexpr int timeOutMs = 2000;
+
+    struct Case
+    {
+        const char* name;
+        bool silentListener;
+        int delayMs;
+        bool signsIn;
+    };
+
+    const Case cases[] = {
+        { "service waits far longer than the time-out", false, 20000, false },
+        { "connection accepted, never answered", true, 0, false },
+        { "service answers well within the time-out", false, 800, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        service->clearFaults();
+
+        if (c.delayMs > 0)
+            service->setFault (Endpoint::login, delay (c.delayMs));
+
+        auto signIn = makeClient (service->getBaseUrl(), c.silentListener ? silentUrl : service->getLoginUrl());
+        signIn->setConnectionTimeoutMs (timeOutMs);
+
+        const auto start = juce::Time::getMillisecondCounter();
+        const auto r = signIn->login (userName, userPassword);
+        const auto elapsed = juce::Time::getMillisecondCounter() - start;
+
+        if (c.signsIn)
+        {
+            EXPECT_TRUE (r.success) << r.errorMessage;
+            EXPECT_GE (elapsed, (juce::uint32) c.delayMs);
+        }
+        else
+        {
+            EXPECT_FALSE (r.success);
+            EXPECT_EQ (r.errorMessage, "Failed to open http stream");
+            EXPECT_GE (elapsed, (juce::uint32) timeOutMs - 100);
+            EXPECT_LT (elapsed, (juce::uint32) timeOutMs + 4000);
+        }
+    }
+}
+
 TEST_F (APIClientTest, SignInSendsItsBodyWithoutAuthorization)
 {
     client->login (userName, userPassword);
