@@ -3,9 +3,10 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <list>
 #include <system_error>
 #include <thread>
-#include <condition_variable>
 #include <vector>
 
 //==============================================================================
@@ -22,12 +23,24 @@ struct APIClient::SharedState
     std::recursive_mutex deliveryLock;
     bool clientAlive = true;
 
-    // Running requests: their streams (so that shutdown can cancel them) and their number.
+    // One request thread. Its entry stays in the list until the thread has been joined
+    // (or, when it could not end in time at the client's destruction, detached).
+    struct Worker
+    {
+        std::thread thread;
+        bool finished = false;
+    };
+
+    // Running requests: their streams (so that a shutdown can cancel them), their
+    // threads and the number still working.
     std::mutex requestsLock;
     std::condition_variable requestsDone;
     std::vector<juce::WebInputStream*> openStreams;
+    std::list<Worker> workers;
     int runningRequests = 0;
-    bool shuttingDown = false;
+    int shutdowns = 0; // while above 0, a request gives up before it connects
+
+    bool registeredForShutdown = false; // guarded by the shutdown hook's lock
 };
 
 struct APIClient::Request
@@ -87,6 +100,12 @@ APIClient::APIClient (const juce::String& serviceUrl, const juce::String& signIn
       cancelRequested (shared->cancelRequested),
       busy (shared->busy)
 {
+    // JUCE's network layer keeps function-local statics (on Linux the lock around every
+    // libcurl call) that its streams first build when they are made. Making one stream
+    // here builds them before this client, so a client that lives in a static object (the
+    // application object) is destroyed before them, and its destructor can still cancel
+    // the requests that run at that moment.
+    const juce::WebInputStream warmUp (juce::URL ("http://127.0.0.1/"), false);
 }
 
 APIClient::~APIClient()
@@ -96,17 +115,142 @@ APIClient::~APIClient()
         shared->clientAlive = false;
     }
 
-    std::unique_lock<std::mutex> lock (shared->requestsLock);
-    shared->shuttingDown = true;
-
-    for (auto* stream : shared->openStreams)
-        stream->cancel();
-
     // A cancelled stream gives up within about a second; a thread that still runs after
-    // the wait touches only the shared state, which it keeps alive itself.
-    shared->requestsDone.wait_for (lock, std::chrono::milliseconds (shutdownWaitMs), [this]
-                                   { return shared->runningRequests == 0; });
+    // the wait is left to itself and touches only the shared state, which it keeps alive.
+    finishRequests (*shared, shutdownWaitMs, true);
 }
+
+bool APIClient::cancelRunningRequests (int maxWaitMs)
+{
+    return finishRequests (*shared, maxWaitMs, false);
+}
+
+int APIClient::getNumRunningRequests() const
+{
+    const std::lock_guard<std::mutex> lock (shared->requestsLock);
+    return shared->runningRequests;
+}
+
+//==============================================================================
+void APIClient::takeEndedThreads (SharedState& state, std::vector<std::thread>& ended)
+{
+    for (auto worker = state.workers.begin(); worker != state.workers.end();)
+    {
+        if (worker->finished)
+        {
+            if (worker->thread.joinable())
+                ended.push_back (std::move (worker->thread));
+
+            worker = state.workers.erase (worker);
+        }
+        else
+        {
+            ++worker;
+        }
+    }
+}
+
+bool APIClient::finishRequests (SharedState& state, int maxWaitMs, bool abandonLateThreads)
+{
+    std::vector<std::thread> ended;
+    bool allEnded = false;
+
+    {
+        std::unique_lock<std::mutex> lock (state.requestsLock);
+        ++state.shutdowns;
+
+        for (auto* stream : state.openStreams)
+            stream->cancel();
+
+        allEnded = state.requestsDone.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, maxWaitMs)),
+                                                [&state] { return state.runningRequests == 0; });
+
+        takeEndedThreads (state, ended);
+
+        // Detached threads keep their entries (and the shared state) until they end, and
+        // none of them connects from now on.
+        if (abandonLateThreads)
+        {
+            for (auto& worker : state.workers)
+                if (worker.thread.joinable())
+                    worker.thread.detach();
+        }
+        else
+        {
+            --state.shutdowns;
+        }
+    }
+
+    // Joined rather than merely counted: once this returns, no code of these threads runs,
+    // so the library that holds that code may be unloaded.
+    for (auto& thread : ended)
+        thread.join();
+
+    return allEnded;
+}
+
+//==============================================================================
+/** Cancels the requests of every client when JUCE shuts down, which a plug-in does when
+    its last instance goes, before the plug-in file is unloaded and its static objects
+    are destroyed. Registered by a client's first request after each shutdown. */
+struct APIClient::ShutdownHook final : private juce::DeletedAtShutdown
+{
+    static void add (const std::shared_ptr<SharedState>& state)
+    {
+        const std::lock_guard<std::mutex> lock (registryLock());
+
+        if (state->registeredForShutdown)
+            return;
+
+        auto*& hook = current();
+
+        if (hook == nullptr)
+            hook = new ShutdownHook();
+
+        std::erase_if (hook->states, [] (const std::weak_ptr<SharedState>& s) { return s.expired(); });
+        hook->states.push_back (state);
+        state->registeredForShutdown = true;
+    }
+
+    ~ShutdownHook() override
+    {
+        std::vector<std::weak_ptr<SharedState>> toFinish;
+
+        {
+            const std::lock_guard<std::mutex> lock (registryLock());
+            toFinish.swap (states);
+
+            if (current() == this)
+                current() = nullptr;
+
+            for (auto& weak : toFinish)
+                if (auto state = weak.lock())
+                    state->registeredForShutdown = false;
+        }
+
+        for (auto& weak : toFinish)
+            if (auto state = weak.lock())
+                finishRequests (*state, shutdownWaitMs, false);
+    }
+
+private:
+    ShutdownHook() = default;
+
+    // Trivially destructible, so both stay usable while static objects are destroyed.
+    static std::mutex& registryLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    static ShutdownHook*& current()
+    {
+        static ShutdownHook* hook = nullptr;
+        return hook;
+    }
+
+    std::vector<std::weak_ptr<SharedState>> states;
+};
 
 //==============================================================================
 void APIClient::setApiToken (const juce::String& token)
@@ -281,7 +425,7 @@ APIClient::Outcome APIClient::perform (SharedState& state, const Request& reques
     {
         const std::lock_guard<std::mutex> lock (state.requestsLock);
 
-        if (state.shuttingDown)
+        if (state.shutdowns > 0)
             return outcome;
 
         state.openStreams.push_back (&stream);
@@ -315,41 +459,47 @@ void APIClient::post (const std::shared_ptr<SharedState>& state, std::function<v
 
 bool APIClient::launch (std::function<void()> job)
 {
-    {
-        const std::lock_guard<std::mutex> lock (shared->requestsLock);
-        ++shared->runningRequests;
-    }
+    ShutdownHook::add (shared);
 
-    auto finished = [state = shared]
-    {
-        const std::lock_guard<std::mutex> lock (state->requestsLock);
-
-        if (--state->runningRequests == 0)
-            state->requestsDone.notify_all();
-    };
-
-    // A detached std::thread rather than juce::Thread::launch: in this JUCE version a
-    // launched thread that ends at once can delete itself while the launching thread
-    // still holds a lock inside the thread object.
+    std::vector<std::thread> ended;
     bool started = true;
 
-    try
     {
-        std::thread ([job = std::move (job), finished]() mutable
-                     {
-                         job();
-                         job = nullptr; // its captures go before the client may stop waiting
-                         finished();
-                     })
-            .detach();
-    }
-    catch (const std::system_error&)
-    {
-        started = false;
+        const std::lock_guard<std::mutex> lock (shared->requestsLock);
+        takeEndedThreads (*shared, ended);
+
+        auto worker = shared->workers.emplace (shared->workers.end());
+        ++shared->runningRequests;
+
+        // A std::thread rather than juce::Thread::launch: it can be joined, so that no
+        // request thread still runs when the client or JUCE shuts down. Started under
+        // the lock, so that no one looks at the entry before it holds the thread.
+        try
+        {
+            worker->thread = std::thread ([state = shared, worker, job = std::move (job)]() mutable
+                                          {
+                                              job();
+                                              job = nullptr; // its captures go before anyone waiting is told
+
+                                              const std::lock_guard<std::mutex> l (state->requestsLock);
+                                              worker->finished = true;
+
+                                              if (--state->runningRequests == 0)
+                                                  state->requestsDone.notify_all();
+                                          });
+        }
+        catch (const std::system_error&)
+        {
+            started = false;
+            shared->workers.erase (worker);
+
+            if (--shared->runningRequests == 0)
+                shared->requestsDone.notify_all();
+        }
     }
 
-    if (! started)
-        finished();
+    for (auto& thread : ended)
+        thread.join();
 
     return started;
 }
@@ -362,6 +512,7 @@ LoginResponse APIClient::login (juce::String username, juce::String password)
 
     const auto bodyText = juce::JSON::toString (buildLoginRequestBody (username, password)) + "\r\n";
 
+    ShutdownHook::add (shared);
     const auto request = makeRequest (loginUrl, false, connectionTimeoutMs.load(), "POST", bodyText);
     const auto outcome = perform (*shared, request, [] (int status) { return status >= 200 && status <= 299; });
 

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 //==============================================================================
 /** The system's only HTTP client: sign-in, new session, modify, telemetry, chord packs
@@ -31,9 +33,12 @@
     sent at all, so no header can be injected.
 
     Destroying the client while requests run is safe: running streams are cancelled, the
-    destructor waits a bounded time for the request threads, and no callback is delivered
-    after the client has gone. The request threads share only a small state object with
-    the client, never the client itself.
+    destructor waits a bounded time for the request threads and joins them, and no
+    callback is delivered after the client has gone. The request threads share only a
+    small state object with the client, never the client itself; one that cannot end in
+    time is left running and keeps that state alive. JUCE's shutdown (in a plug-in: when
+    its last instance goes, before the plug-in file is unloaded) cancels and joins the
+    request threads of every client in the same way.
 */
 class APIClient
 {
@@ -59,6 +64,15 @@ public:
     /** Cancels running requests, waits a bounded time for their threads and drops every
         result not yet delivered. */
     ~APIClient();
+
+    /** Cancels every running request (its result, if any, is still posted) and waits up
+        to maxWaitMs for the request threads to end; true when none runs any more. Threads
+        that end in time are joined. The client stays usable. JUCE's shutdown does the same
+        for every client with a request thread, before a plug-in file is unloaded. */
+    bool cancelRunningRequests (int maxWaitMs);
+
+    /** How many request threads are still working. Any thread. */
+    int getNumRunningRequests() const;
 
     //==============================================================================
     /** Replaces the token sent in "Authorization"; requests already launched keep the old one. */
@@ -125,6 +139,7 @@ private:
     struct SharedState;
     struct Request;
     struct Outcome;
+    struct ShutdownHook;
 
     std::shared_ptr<SharedState> shared;
 
@@ -150,6 +165,8 @@ private:
     static Outcome perform (SharedState& state, const Request& request, const std::function<bool (int)>& wantsBody);
     static ChordBankResponse readSessionOutcome (const Outcome& outcome, bool isModify, const juce::String& bankName, int firstKey);
     static void post (const std::shared_ptr<SharedState>& state, std::function<void()> call);
+    static bool finishRequests (SharedState& state, int maxWaitMs, bool abandonLateThreads);
+    static void takeEndedThreads (SharedState& state, std::vector<std::thread>& ended);
 
     mutable std::mutex identityLock; // guards apiToken and installId, which request launches copy
     juce::String apiToken;

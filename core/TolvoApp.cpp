@@ -141,6 +141,9 @@ TolvoApp::TolvoApp()
 
 TolvoApp::~TolvoApp()
 {
+    // The request threads end (or are given up on) while the whole object still exists.
+    apiClient.cancelRunningRequests (3000);
+
     {
         const std::lock_guard<std::mutex> sl (liveness->lock);
         liveness->owner = nullptr;

@@ -807,6 +807,36 @@ TEST_F (APIClientTest, DestroyingTheClientWithRequestsInFlight)
     EXPECT_EQ (session.calls + telemetry.calls + packs.calls + config.calls, 0);
 }
 
+TEST_F (APIClientTest, CancellingRunningRequestsEndsTheirThreadsAndLeavesTheClientUsable)
+{
+    for (auto endpoint : { Endpoint::newSession, Endpoint::packs, Endpoint::config })
+        service->setFault (endpoint, delay (20000));
+
+    SessionDeliveries session;
+    Deliveries<ChordPackResponse> packs;
+    Deliveries<ConfigResponse> config;
+
+    client->startSessionFromChordBank ("slow", {}, {}, session.callback());
+    client->fetchPacks (true, packs.callback());
+    client->fetchConfig (config.callback());
+    ASSERT_TRUE (service->waitForRequests (3, 5000));
+    EXPECT_EQ (client->getNumRunningRequests(), 3);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (client->cancelRunningRequests (5000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+    EXPECT_EQ (client->getNumRunningRequests(), 0);
+
+    // The session request still ends exactly once, as a stream that broke off.
+    EXPECT_TRUE (session.awaitOne());
+    expectFailure (session.last, 5, "Could not open input stream");
+    EXPECT_EQ (packs.calls + config.calls, 0);
+    waitUntilIdle();
+
+    service->clearFaults();
+    EXPECT_EQ (newSession ("after the cancel").statusCode, 0);
+}
+
 TEST_F (APIClientTest, AResultPostedBeforeDestructionIsDropped)
 {
     Deliveries<ConfigResponse> config;

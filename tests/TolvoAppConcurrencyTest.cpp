@@ -175,3 +175,26 @@ TEST (TolvoAppConcurrency, SavesWriteConsistentSnapshotsWhileEveryThreadWorks)
     EXPECT_EQ (saved["lang"].toString(), app.getLanguage());
     juce::LocalisedStrings::setCurrentMappings (nullptr);
 }
+
+TEST (TolvoAppConcurrency, RequestsStillWaitingWhenTheProcessEndsAreCancelledFirst)
+{
+    // A service that accepts connections and never answers; it stays open until the
+    // process's static objects go, so the requests below are still waiting when the test ends.
+    static juce::StreamingSocket silentService;
+    ASSERT_TRUE (silentService.createListener (0, "127.0.0.1"));
+    const auto base = "http://127.0.0.1:" + juce::String (silentService.getBoundPort()) + "/api";
+
+    TolvoApp::useServiceAddresses (base, base + "/v1/login");
+    auto& app = TolvoApp::getInstance();
+    app.setApiToken ("token-of-a-test");
+    app.getApiClient().setApiToken ("token-of-a-test");
+
+    app.sendTelemetry();
+    app.loadPacks();
+    app.getApiClient().fetchConfig ([] (ConfigResponse) {});
+    EXPECT_EQ (app.getApiClient().getNumRunningRequests(), 3);
+
+    // JUCE's shutdown at the end of main cancels and joins these threads before the
+    // static objects they use (the application object, JUCE's network lock) are
+    // destroyed; a sanitizer or a crash at exit fails this test's process.
+}

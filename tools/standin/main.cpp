@@ -1,12 +1,17 @@
 // tolvo-standin: runs the stand-in chord and account services on 127.0.0.1
 // until it receives SIGINT or SIGTERM.
 //
-//   tolvo-standin --config FILE [--port N]
+//   tolvo-standin --config FILE [--port N] [--delay-ms N] [--request-log FILE]
+//
+// --delay-ms holds every answer back that long (a slow or stalled service);
+// --request-log appends "METHOD target" for each request as it arrives.
 #include "StandInService.h"
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
+#include <thread>
 
 namespace
 {
@@ -14,15 +19,17 @@ int usage (const char* message)
 {
     if (message != nullptr)
         std::cerr << "tolvo-standin: " << message << "\n";
-    std::cerr << "usage: tolvo-standin --config FILE [--port N]   (default port " << TOLVO_SERVICE_PORT << ")\n";
+    std::cerr << "usage: tolvo-standin --config FILE [--port N] [--delay-ms N] [--request-log FILE]   (default port "
+              << TOLVO_SERVICE_PORT << ")\n";
     return 2;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    juce::String configPath;
+    juce::String configPath, requestLogPath;
     int port = TOLVO_SERVICE_PORT;
+    int delayMs = 0;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -31,6 +38,10 @@ int main (int argc, char** argv)
             configPath = argv[++i];
         else if (arg == "--port" && i + 1 < argc)
             port = juce::String (argv[++i]).getIntValue();
+        else if (arg == "--delay-ms" && i + 1 < argc)
+            delayMs = juce::String (argv[++i]).getIntValue();
+        else if (arg == "--request-log" && i + 1 < argc)
+            requestLogPath = argv[++i];
         else if (arg == "--help" || arg == "-h")
             return usage (nullptr);
         else
@@ -40,6 +51,8 @@ int main (int argc, char** argv)
         return usage ("--config is required");
     if (port <= 0 || port > 65535)
         return usage ("the port must be 1 to 65535");
+    if (delayMs < 0)
+        return usage ("the delay must not be negative");
 
     tolvo::standin::StandInConfig config;
     juce::String error;
@@ -68,9 +81,47 @@ int main (int argc, char** argv)
         std::cout << "tolvo-standin listening on " << service.getBaseUrl() << " (sign-in " << service.getLoginUrl() << ", "
                   << config.accounts.size() << " account(s))" << std::endl;
 
+        if (delayMs > 0)
+        {
+            using Endpoint = tolvo::standin::StandInService::Endpoint;
+            tolvo::standin::StandInService::Fault slow;
+            slow.delayMs = delayMs;
+
+            for (auto endpoint : { Endpoint::login, Endpoint::newSession, Endpoint::modify, Endpoint::packs, Endpoint::config, Endpoint::telemetry })
+                service.setFault (endpoint, slow);
+        }
+
+        std::atomic<bool> stopLogging { false };
+        std::thread requestLogger;
+
+        if (requestLogPath.isNotEmpty())
+        {
+            const auto logFile = juce::File::getCurrentWorkingDirectory().getChildFile (requestLogPath);
+            requestLogger = std::thread ([&service, &stopLogging, logFile]
+                                         {
+                                             size_t logged = 0;
+
+                                             while (! stopLogging)
+                                             {
+                                                 if (! service.waitForRequests (logged + 1, 100))
+                                                     continue;
+
+                                                 const auto requests = service.getRequests();
+
+                                                 for (; logged < requests.size(); ++logged)
+                                                     logFile.appendText (requests[logged].method + " " + requests[logged].target + "\n");
+                                             }
+                                         });
+        }
+
         int received = 0;
         sigwait (&signals, &received);
         std::cout << "tolvo-standin stopping" << std::endl;
+        stopLogging = true;
+
+        if (requestLogger.joinable())
+            requestLogger.join();
+
         service.stop();
     }
     return exitCode;
