@@ -47,6 +47,6 @@ struct FontSample : public juce::Component
 
 const gallery::Registration reg ([]
 {
-    gallery::add ("font-scripts", 830, 320, [] { return std::make_unique<FontSample>(); });
+    gallery::add ("font-scripts", 830, 420, [] { return std::make_unique<FontSample>(); });
 });
 } // namespace
