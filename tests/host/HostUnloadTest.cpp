@@ -75,6 +75,13 @@ TEST (HostUnload, PluginFileUnloadedWhileRequestsWaitOnASlowService)
     juce::ChildProcess service;
     ASSERT_TRUE (startSlowService (service, port, 120000, requestLog)) << "the service port " << port << " stayed busy";
 
+    // The service goes however the test ends, so that it never holds the port for long.
+    struct StopOnExit
+    {
+        juce::ChildProcess& process;
+        ~StopOnExit() { process.kill(); }
+    } stopService { service };
+
     // Signed in: 3 s after an instance is made its start-up job sends telemetry and
     // asks for the packs, and both wait on the service.
     writeHistoryFixture ({ { "First", { { "C", { 60, 64, 67 }, 60 } } } }, "token-of-a-test");
@@ -111,6 +118,5 @@ TEST (HostUnload, PluginFileUnloadedWhileRequestsWaitOnASlowService)
 
     plugin.reset();
     PluginHost::unloadAllModules();
-    service.kill();
 }
 } // namespace tolvo::host::test
