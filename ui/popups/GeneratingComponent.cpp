@@ -31,7 +31,15 @@ void GeneratingComponent::cancelRequest()
 
 void GeneratingComponent::visibilityChanged()
 {
-    if (isVisible())
+    if (isVisible() && isShowing())
+        grabKeyboardFocus();
+}
+
+void GeneratingComponent::parentHierarchyChanged()
+{
+    // The overlay adds this popup before its owner puts the overlay on screen, so
+    // the focus is taken again once the popup is really showing.
+    if (isShowing() && ! hasKeyboardFocus (false))
         grabKeyboardFocus();
 }
 

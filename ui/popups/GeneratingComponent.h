@@ -21,7 +21,10 @@ public:
     /** The cancel steps: cancel flag, cancelled mark, request-in-progress false (in this order). */
     void cancelRequest();
 
+    /** Takes the keyboard focus whenever the popup becomes visible on screen, so
+        Escape reaches keyPressed without a click. */
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
