@@ -5,6 +5,7 @@
 // does not parse, and the pack refresh against the stand-in service over loopback.
 #include "../ProcessorTestUtils.h"
 #include "../TestUtils.h"
+#include "BinaryData.h"
 #include "StandInService.h"
 #include "UiTestSupport.h"
 #include "core/TolvoApp.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 namespace
@@ -91,6 +93,8 @@ std::set<int> chordOfKey (OrvatolvoAudioProcessor& processor, int key)
     for (const auto& m : runner.messages())
         if (m.isNoteOn())
             notes.insert (m.getNoteNumber());
+
+    runner.run (256, { juce::MidiMessage::noteOff (1, key) });
     return notes;
 }
 
@@ -383,26 +387,47 @@ TEST_F (LibraryTest, GridLayoutAndBuyButtonStates)
 
 TEST_F (LibraryTest, ArtworkThatDoesNotParseLeavesAUsableButton)
 {
-    const char garbage[] = "\x89PNG but not really an image at all";
-    tolvo::ImageButton broken ("broken", garbage, sizeof (garbage));
-    tolvo::ImageButton empty ("empty", nullptr, 0);
-    for (auto* button : { &broken, &empty })
+    int size = 0;
+    const auto* real = BinaryData::getNamedResource (tolvo::packTable[0].artworkResource, size);
+    ASSERT_NE (real, nullptr);
+
+    const auto bytesOf = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+    juce::MemoryBlock jpegLike (64, true);
+    jpegLike[0] = (char) 0xff;
+    jpegLike[1] = (char) 0xd8;
+    jpegLike[2] = (char) 0xff;
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "empty", {} },
+        { "PNG signature, then garbage", bytesOf ("\x89PNG\r\n\x1a\n but not really an image") },
+        { "PNG cut in half", juce::MemoryBlock (real, (size_t) size / 2) },
+        { "JPEG signature, then zeros", jpegLike },
+        { "random text", bytesOf ("just some words") },
+        { "unfinished SVG", bytesOf ("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect") },
+    };
+
+    for (const auto& [what, data] : cases)
     {
-        EXPECT_EQ (button->image, nullptr);
-        button->setSize (167, 167);
+        SCOPED_TRACE (what);
+        tolvo::ImageButton button ("broken", data.getData(), data.getSize());
+        EXPECT_EQ (button.image, nullptr);
+        button.setSize (167, 167);
         int clicks = 0;
-        button->onClick = [&clicks] { ++clicks; };
-        button->triggerClick();
+        button.onClick = [&clicks] { ++clicks; };
+        button.triggerClick();
         uitest::pumpMessages (20);
         EXPECT_EQ (clicks, 1);
 
-        uitest::Host host (*button, { 10, 10, 167, 167 });
+        uitest::Host host (button, { 10, 10, 167, 167 });
         uitest::expectPixel (uitest::snapshot (host), 90, 90, juce::Colour (0xFF1A1A1A), "nothing painted");
-        button->hovered = true;
+        button.hovered = true;
         const auto image = uitest::snapshot (host);
         uitest::expectPixel (image, 90, 11, juce::Colour (0xFFA9C1FF), "the frame while hovered", 40);
         uitest::expectPixel (image, 90, 90, juce::Colour (0xFF1A1A1A), "no fill while hovered");
     }
+
+    tolvo::ImageButton whole ("whole", real, (size_t) size);
+    EXPECT_NE (whole.image, nullptr) << "the intact artwork still parses";
 }
 
 TEST_F (LibraryTest, RowLightsUpUnderThePointer)

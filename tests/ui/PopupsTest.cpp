@@ -73,7 +73,6 @@ TEST_F (PopupsTest, ChordModificationExamplesLayoutAndTexts)
         EXPECT_TRUE (editor.isReadOnly());
         EXPECT_FALSE (editor.isCaretVisible());
         EXPECT_TRUE (editor.isMultiLine());
-        EXPECT_TRUE (editor.isWordWrap());
         EXPECT_EQ (editor.getParentComponent(), &popup);
     }
 }

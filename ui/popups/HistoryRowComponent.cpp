@@ -1,6 +1,7 @@
 #include "ui/popups/HistoryRowComponent.h"
 
 #include "BinaryData.h"
+#include "ui/popups/ImageDataCheck.h"
 
 namespace
 {
@@ -10,7 +11,8 @@ juce::Image productIcon()
 {
     int size = 0;
     const auto* data = BinaryData::getNamedResource (productIconResource, size);
-    if (data == nullptr || size <= 0)
+    static const bool decodes = data != nullptr && size > 0 && tolvo::isSafeImageData (data, (size_t) size);
+    if (! decodes)
         return {};
     return juce::ImageCache::getFromMemory (data, size);
 }

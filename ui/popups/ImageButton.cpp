@@ -1,11 +1,13 @@
 #include "ui/popups/ImageButton.h"
 
+#include "ui/popups/ImageDataCheck.h"
+
 namespace tolvo
 {
 ImageButton::ImageButton (const juce::String& name, const void* imageData, size_t imageDataSize)
     : juce::DrawableButton (name, juce::DrawableButton::ImageStretched)
 {
-    if (imageData != nullptr && imageDataSize > 0)
+    if (imageData != nullptr && imageDataSize > 0 && isSafeImageData (imageData, imageDataSize))
     {
         juce::MemoryInputStream stream (imageData, imageDataSize, false);
         image = juce::Drawable::createFromImageDataStream (stream);
