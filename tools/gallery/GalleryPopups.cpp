@@ -150,13 +150,13 @@ const gallery::Registration reg ([]
                         }
                     },
                     withHistory });
-    gallery::add ({ "popup-chord-examples", screenWidth, screenHeight, stage (Popup::chordInspiration) });
-    gallery::add ({ "popup-example-prompts", screenWidth, screenHeight, stage (Popup::newChordInspiration) });
-    gallery::add ({ "popup-generating", screenWidth, screenHeight, stage (Popup::generating) });
+    gallery::add ({ "popup-chord-examples", screenWidth, screenHeight, stage (Popup::chordInspiration), {}, {} });
+    gallery::add ({ "popup-example-prompts", screenWidth, screenHeight, stage (Popup::newChordInspiration), {}, {} });
+    gallery::add ({ "popup-generating", screenWidth, screenHeight, stage (Popup::generating), {}, {} });
     gallery::add ({ "popup-session-history", screenWidth, screenHeight, stage (Popup::sessionHistory), {}, withHistory });
     gallery::add ({ "popup-update-available", screenWidth, screenHeight, stage (Popup::updateAvailable), {},
                     [] { TolvoApp::getInstance().latestVersion = "1.7.2"; } });
-    gallery::add ({ "popup-need-more-credits", screenWidth, screenHeight, stage (Popup::needMoreCredits) });
-    gallery::add ({ "toast-chords-generated", screenWidth, 120, [] { return std::make_unique<ToastStage>(); } });
+    gallery::add ({ "popup-need-more-credits", screenWidth, screenHeight, stage (Popup::needMoreCredits), {}, {} });
+    gallery::add ({ "toast-chords-generated", screenWidth, 120, [] { return std::make_unique<ToastStage>(); }, {}, {} });
 });
 } // namespace
