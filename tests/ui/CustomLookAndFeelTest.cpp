@@ -301,3 +301,169 @@ TEST_F (CustomLookAndFeelTest, GroupsFillOnlyWhenAskedAndNeverDrawTheirTitle)
         group.setLookAndFeel (nullptr);
     }
 }
+
+//==============================================================================
+TEST_F (CustomLookAndFeelTest, TogglesComboBoxAndScrollBar)
+{
+    struct Sheet : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (ink); }
+    } sheet;
+    sheet.setSize (400, 100);
+    sheet.setLookAndFeel (lookAndFeel);
+
+    juce::ToggleButton off ("Off"), on ("On");
+    on.setToggleState (true, juce::dontSendNotification);
+    juce::ComboBox box, disabledBox;
+    disabledBox.setEnabled (false);
+    juce::ScrollBar bar (true);
+    bar.setRangeLimits (0.0, 100.0);
+    bar.setCurrentRange (0.0, 50.0);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &off, &on, &box, &disabledBox, &bar })
+        sheet.addAndMakeVisible (c);
+
+    off.setBounds (0, 0, 100, 40);
+    on.setBounds (0, 50, 100, 40);
+    box.setBounds (110, 0, 150, 40);
+    disabledBox.setBounds (110, 50, 150, 40);
+    bar.setBounds (380, 0, 12, 100);
+
+    const auto image = snapshot (sheet);
+
+    // Round boxes at (3, (h - 20) / 2 + 3), 14 across: grey ring when off, accent ring and dot when on.
+    expectPixel (image, 3, 23, grey, "off ring, left edge", 70);
+    expectPixel (image, 10, 23, ink, "off ring is hollow");
+    expectPixel (image, 10, 50 + 23, accent, "on dot");
+    EXPECT_TRUE (areaContains (image, { 24, 50, 70, 40 }, accent, 40)) << "accent text when on";
+    EXPECT_TRUE (areaContains (image, { 24, 0, 70, 40 }, juce::Colours::white, 40)) << "white text when off";
+
+    // Combo: panel fill, grey outline, white chevron (grey 0xFF808080 when disabled).
+    expectPixel (image, 110 + 40, 20, panel, "combo fill");
+    expectPixel (image, 110 + 40, 0, grey, "combo outline", 50);
+    EXPECT_TRUE (areaContains (image, { 110 + 150 - 28, 15, 16, 10 }, juce::Colours::white, 40)) << "white chevron";
+    EXPECT_TRUE (areaContains (image, { 110 + 150 - 28, 65, 16, 10 }, juce::Colour (0xFF808080), 20)) << "grey chevron";
+    EXPECT_FALSE (areaContains (image, { 110 + 150 - 28, 65, 16, 10 }, juce::Colours::white, 20)) << "disabled chevron white";
+
+    // Scroll bar: no track; a tile-coloured thumb over the thumb range only.
+    expectPixel (image, 386, 20, tile, "thumb");
+    expectPixel (image, 386, 90, ink, "no track below the thumb");
+
+    sheet.setLookAndFeel (nullptr);
+}
+
+TEST_F (CustomLookAndFeelTest, RotarySliderArcsAndDisabledOpacity)
+{
+    struct Sheet : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white); }
+    } sheet;
+    sheet.setSize (200, 100);
+
+    juce::Slider enabled, disabled;
+    for (auto* s : { &enabled, &disabled })
+    {
+        s->setLookAndFeel (lookAndFeel);
+        s->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        s->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        s->setRange (0.0, 1.0);
+        s->setValue (1.0, juce::dontSendNotification); // the value arc covers the whole track
+        s->setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
+        sheet.addAndMakeVisible (s);
+    }
+    disabled.setEnabled (false);
+    enabled.setBounds (0, 0, 100, 100);
+    disabled.setBounds (100, 0, 100, 100);
+
+    const auto image = snapshot (sheet);
+
+    // r = 46, lw = 4.6, arc radius 43.7: the arc passes straight above the centre.
+    const auto arcTop = (int) std::round (50.0f - 43.7f);
+    expectPixel (image, 50, arcTop, accent, "value arc at full position", 12);
+    // Disabled: both arcs at opacity 0x80, the value arc over the track.
+    const auto disabledArc = juce::Colours::white.overlaidWith (tile.withAlpha ((juce::uint8) 0x80))
+                                 .overlaidWith (accent.withAlpha ((juce::uint8) 0x80));
+    expectPixel (image, 150, arcTop, disabledArc, "disabled arcs", 12);
+    // The knob keeps its colour when disabled.
+    expectPixel (image, 30, 50, tile, "knob");
+    expectPixel (image, 130, 50, tile, "disabled knob");
+
+    for (auto* s : { &enabled, &disabled })
+        s->setLookAndFeel (nullptr);
+}
+
+TEST_F (CustomLookAndFeelTest, PopupMenuItemsShiftTextWithoutIconOrTick)
+{
+    auto& lf = *lookAndFeel;
+    const auto textLeft = [&lf] (bool ticked)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 30, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            lf.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, true, false, ticked, true, "Item", "Ctrl+K", nullptr, nullptr);
+        }
+
+        // The tick (when there is one) sits in the icon column, 37 px wide for a 30 px row.
+        for (int x = 37; x < 200; ++x)
+            for (int y = 0; y < 30; ++y)
+                if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                    return x;
+
+        return -1;
+    };
+
+    const auto plain = textLeft (false);
+    const auto ticked = textLeft (true);
+    ASSERT_GT (plain, 0);
+    ASSERT_GT (ticked, 0);
+    EXPECT_NEAR (plain - ticked, 10, 1) << "an item without icon or tick starts 10 px further right";
+
+    // Highlight fills lilac; separators are a faint 1-pixel line; no shortcut text is drawn.
+    juce::Image image (juce::Image::ARGB, 200, 40, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::white);
+        lf.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, true, true, false, false, "Item", "Ctrl+K", nullptr, nullptr);
+        lf.drawPopupMenuItem (g, { 0, 30, 200, 10 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+    }
+    expectPixel (image, 190, 2, lilac, "highlighted item");
+    EXPECT_FALSE (areaContains (image, { 140, 0, 60, 30 }, juce::Colours::black, 60)) << "shortcut text drawn";
+    expectPixel (image, 100, 30 + 4, juce::Colours::white.interpolatedWith (juce::Colours::black, 0.2f), "separator", 6);
+}
+
+TEST_F (CustomLookAndFeelTest, UserPromptPlaceholderAndOutline)
+{
+    juce::TextEditor prompt, disabledPrompt;
+    for (auto* editor : { &prompt, &disabledPrompt })
+    {
+        editor->setComponentID ("userPrompt");
+        editor->setLookAndFeel (lookAndFeel);
+        editor->setMultiLine (true);
+        editor->setFont (juce::Font (19.0f));
+    }
+    prompt.setText ("x"); // the placeholder shows over typed text too
+    disabledPrompt.setEnabled (false);
+
+    struct Sheet : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white); }
+    } sheet;
+    sheet.setSize (400, 100);
+    sheet.addAndMakeVisible (prompt);
+    sheet.addAndMakeVisible (disabledPrompt);
+    prompt.setBounds (0, 0, 200, 100);
+    disabledPrompt.setBounds (200, 0, 200, 100);
+
+    const auto image = snapshot (sheet);
+    // Placeholder: white at half opacity over the black field, i.e. mid grey, from (10, 10).
+    const auto placeholder = extremePixel (image, { 40, 10, 120, 24 }, true);
+    EXPECT_TRUE (isNear (placeholder, juce::Colour (0xFF808080), 24)) << "placeholder core " << describe (placeholder);
+    expectPixel (image, 100, 0, juce::Colour (0xFF555555), "enabled outline", 30);
+    // Disabled: outline 0xFF555555 at half opacity over the black field, and no placeholder.
+    expectPixel (image, 300, 0, juce::Colours::black.overlaidWith (juce::Colour (0x80555555)), "disabled outline", 20);
+    EXPECT_FALSE (areaContains (image, { 240, 10, 120, 24 }, juce::Colour (0xFF808080), 24)) << "placeholder when disabled";
+
+    for (auto* editor : { &prompt, &disabledPrompt })
+        editor->setLookAndFeel (nullptr);
+}

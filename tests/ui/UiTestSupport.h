@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -109,6 +110,40 @@ inline void pumpMessages (int milliseconds = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+/** Pumps messages until the condition holds; false when it still fails after the timeout. */
+inline bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        pumpMessages (10);
+    }
+
+    return true;
+}
+
+/** Shows a component as a top-level window for its lifetime (tests in tests/x11 only:
+    it needs an X display with a window manager, see scripts/with-display.sh). */
+struct OnDesktop
+{
+    explicit OnDesktop (juce::Component& c) : component (c)
+    {
+        component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        component.setVisible (true);
+        component.toFront (true);
+        waitFor ([this] { return component.isShowing() && component.getPeer() != nullptr; });
+        pumpMessages (100);
+    }
+
+    ~OnDesktop() { component.removeFromDesktop(); }
+
+    juce::Component& component;
+};
 
 /** The first descendant with the component id, or nullptr. */
 inline juce::Component* findById (juce::Component& parent, const juce::String& id)
