@@ -58,7 +58,7 @@ uint8_t readUint8 (const juce::var& value)
     make the whole file unreadable at the next start. */
 double readFiniteDouble (const juce::var& value, double fallback)
 {
-    const auto d = static_cast<double> (value);
+    const auto d = tolvo::json::readDouble (value, fallback);
     return std::isfinite (d) ? d : fallback;
 }
 } // namespace
@@ -295,7 +295,7 @@ bool TolvoApp::ensureLoaded()
         juce::FileInputStream in (file);
 
         if (in.openedOk())
-            parsed = juce::JSON::parse (in.readEntireStreamAsString());
+            parsed = tolvo::json::parse (in.readEntireStreamAsString());
     }
 
     if (parsed.isObject())
