@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #if ! JUCE_WINDOWS
+ #include <cerrno>
  #include <fcntl.h>
+ #include <sys/file.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -135,5 +137,93 @@ bool copyPrivately (const juce::File& source, const juce::File& target)
         return false;
 
     return replacePrivately (target, content.getData(), content.getSize());
+}
+//==============================================================================
+bool FileStamp::operator== (const FileStamp& other) const noexcept
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+           && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+FileStamp stampOf (const juce::File& file)
+{
+    FileStamp stamp;
+
+    if (file == juce::File())
+        return stamp;
+
+   #if JUCE_WINDOWS
+    if (! file.existsAsFile())
+        return stamp;
+
+    stamp.exists = true;
+    stamp.size = file.getSize();
+    stamp.modifiedNs = file.getLastModificationTime().toMilliseconds() * 1000000;
+    stamp.changedNs = file.getCreationTime().toMilliseconds() * 1000000;
+   #else
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return stamp;
+
+    stamp.exists = true;
+    stamp.device = (juce::uint64) info.st_dev;
+    stamp.inode = (juce::uint64) info.st_ino;
+    stamp.size = (juce::int64) info.st_size;
+   #if JUCE_MAC || JUCE_IOS
+    stamp.modifiedNs = (juce::int64) info.st_mtimespec.tv_sec * 1000000000 + info.st_mtimespec.tv_nsec;
+    stamp.changedNs = (juce::int64) info.st_ctimespec.tv_sec * 1000000000 + info.st_ctimespec.tv_nsec;
+   #else
+    stamp.modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+   #endif
+   #endif
+
+    return stamp;
+}
+
+//==============================================================================
+FolderLock::FolderLock (const juce::File& folder, int timeoutMs)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+   #if JUCE_WINDOWS
+    // Named after the folder, so every process that saves into it meets the same lock.
+    systemLock = std::make_unique<juce::InterProcessLock> ("tolvo-" + juce::String::toHexString (folder.getFullPathName().toLowerCase().hashCode64()));
+    locked = systemLock->enter (timeoutMs);
+   #else
+    fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd < 0)
+        return;
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    for (int pause = 1;; pause = juce::jmin (pause * 2, 20))
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            locked = true;
+            return;
+        }
+
+        if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return;
+
+        juce::Thread::sleep (pause);
+    }
+   #endif
+}
+
+FolderLock::~FolderLock()
+{
+   #if JUCE_WINDOWS
+    if (locked)
+        systemLock->exit();
+   #else
+    if (fd >= 0)
+        ::close (fd); // also releases the lock
+   #endif
 }
 } // namespace tolvo::datafile

@@ -36,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     app.fromJSON (parsed);
 
     const auto written = juce::JSON::toString (app.toJSON());
+
+    if (app.toFileText() != written.toStdString())
+        std::abort(); // a save would write other bytes than juce::JSON
+
     const auto reread = tolvo::json::parse (written);
 
     if (! reread.isObject())
