@@ -81,7 +81,7 @@ static bool createOwnerOnlyFile (const juce::File& file)
    #endif
 }
 
-bool replacePrivately (const juce::File& target, const void* data, size_t numBytes)
+bool replacePrivatelyWith (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
 {
     // A folder in the target's place cannot be replaced: fail at once rather than
     // through the replace's retries, which sleep.
@@ -97,25 +97,33 @@ bool replacePrivately (const juce::File& target, const void* data, size_t numByt
     if (! createOwnerOnlyFile (temp.getFile()))
         return false;
 
+    juce::int64 numBytes = 0;
     {
-        juce::FileOutputStream out (temp.getFile());
+        juce::FileOutputStream out (temp.getFile(), 1 << 16);
 
         if (out.failedToOpen())
             return false;
 
-        if (numBytes > 0 && ! out.write (data, numBytes))
+        if (! write (out))
             return false;
 
+        numBytes = out.getPosition();
         out.flush();
 
         if (out.getStatus().failed())
             return false;
     }
 
-    if (temp.getFile().getSize() != (juce::int64) numBytes)
+    if (temp.getFile().getSize() != numBytes)
         return false;
 
     return temp.overwriteTargetFileWithTemporary();
+}
+
+bool replacePrivately (const juce::File& target, const void* data, size_t numBytes)
+{
+    return replacePrivatelyWith (target, [data, numBytes] (juce::OutputStream& out)
+                                 { return numBytes == 0 || out.write (data, numBytes); });
 }
 
 bool replaceWithPrivateText (const juce::File& target, const juce::String& text)

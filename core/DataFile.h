@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 
 namespace tolvo::datafile
 {
@@ -26,6 +28,11 @@ bool makePrivateFolder (const juce::File& folder);
     written, are flushed to disk, and the file then takes target's place. When the
     bytes cannot all be written, target is left as it was. The folder must exist. */
 bool replacePrivately (const juce::File& target, const void* data, size_t numBytes);
+
+/** replacePrivately with the bytes that write puts into the temporary file's stream
+    (buffered, so many small writes cost no more than one). write returns false when
+    it could not write everything; target is then left as it was. */
+bool replacePrivatelyWith (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write);
 
 /** replacePrivately with text written as 8-bit characters without a byte-order
     mark and every line feed written as CR LF (the format of juce::File::replaceWithText). */

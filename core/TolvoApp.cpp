@@ -135,7 +135,18 @@ struct TolvoApp::EntryText
 
         // juce::JSON's layout at the top level, moved in by the two levels of the file's
         // object and its history array (juce escapes every line break inside texts).
-        text = juce::JSON::toString (entry.toVar()).replace ("\r\n", "\r\n    ").toStdString();
+        const auto topLevel = juce::JSON::toString (entry.toVar());
+        const auto* bytes = topLevel.toRawUTF8();
+        text.clear();
+        text.reserve (topLevel.getNumBytesAsUTF8() + 512);
+
+        for (auto* c = bytes; *c != 0; ++c)
+        {
+            text += *c;
+
+            if (*c == '\n')
+                text += "    ";
+        }
     }
 };
 
@@ -546,9 +557,9 @@ juce::var TolvoApp::toJSON() const
     return snapshotToVar (s);
 }
 
-std::string TolvoApp::buildFileText (const Snapshot& s)
+bool TolvoApp::writeFileText (const Snapshot& s, juce::OutputStream& out)
 {
-    // Everything but the history through juce::JSON, then the history spliced in where
+    // Everything but the history through juce::JSON, then the history written where
     // juce wrote its empty array, from the entries' kept texts.
     const auto head = juce::JSON::toString (snapshotToVar (s, false));
     const juce::String marker ("\r\n  \"chordBankHistory\": []");
@@ -557,12 +568,11 @@ std::string TolvoApp::buildFileText (const Snapshot& s)
     if (at < 0)
     {
         jassertfalse;
-        return juce::JSON::toString (snapshotToVar (s)).toStdString();
+        return out.writeText (juce::JSON::toString (snapshotToVar (s)), false, false, nullptr);
     }
 
     const auto& history = s.chordBankHistory;
     historyTexts.resize (history.size());
-    size_t historyBytes = 0;
 
     for (size_t i = 0; i < history.size(); ++i)
     {
@@ -572,17 +582,13 @@ std::string TolvoApp::buildFileText (const Snapshot& s)
             kept = {};
         else if (! kept.matches (history[i]))
             kept.make (history[i]);
-
-        historyBytes += kept.text.size() + 8;
     }
 
     const std::string headText (head.toRawUTF8());
     const auto split = (size_t) head.substring (0, at + marker.length() - 2).getNumBytesAsUTF8();
+    const auto put = [&out] (const char* data, size_t size) { return out.write (data, size); };
 
-    std::string text;
-    text.reserve (headText.size() + historyBytes + 16);
-    text.append (headText, 0, split);
-
+    bool ok = put (headText.data(), split);
     bool first = true;
 
     for (const auto& kept : historyTexts)
@@ -590,14 +596,12 @@ std::string TolvoApp::buildFileText (const Snapshot& s)
         if (kept.bank == nullptr)
             continue;
 
-        text += first ? "[\r\n    " : ",\r\n    ";
-        text += kept.text;
+        ok = ok && (first ? put ("[\r\n    ", 7) : put (",\r\n    ", 7)) && put (kept.text.data(), kept.text.size());
         first = false;
     }
 
-    text += first ? "[]" : "\r\n  ]";
-    text.append (headText, split + 2, std::string::npos);
-    return text;
+    ok = ok && (first ? put ("[]", 2) : put ("\r\n  ]", 5));
+    return ok && put (headText.data() + split + 2, headText.size() - split - 2);
 }
 
 std::string TolvoApp::toFileText()
@@ -610,7 +614,9 @@ std::string TolvoApp::toFileText()
         s = takeSnapshot();
     }
 
-    return buildFileText (s);
+    juce::MemoryOutputStream text;
+    writeFileText (s, text);
+    return { static_cast<const char*> (text.getData()), text.getDataSize() };
 }
 
 void TolvoApp::addChangesFromFile (const juce::File& file)
@@ -731,8 +737,8 @@ bool TolvoApp::save()
                 s = takeSnapshot();
             }
 
-            const auto text = buildFileText (s);
-            written = tolvo::datafile::replacePrivately (file, text.data(), text.size());
+            written = tolvo::datafile::replacePrivatelyWith (file, [this, &s] (juce::OutputStream& out)
+                                                             { return writeFileText (s, out); });
 
             if (written)
             {

@@ -236,7 +236,7 @@ private:
 
     Snapshot takeSnapshot() const;
     static juce::var snapshotToVar (const Snapshot&, bool withHistory = true);
-    std::string buildFileText (const Snapshot&);
+    bool writeFileText (const Snapshot&, juce::OutputStream&);
     void addChangesFromFile (const juce::File& file);
 
     void keepUnreadableDataFile (const juce::File& file);
