@@ -1,6 +1,7 @@
 #include "processor/OrvatolvoAudioProcessor.h"
 
 #include "core/TolvoApp.h"
+#include "ui/OrvatolvoAudioProcessorEditor.h"
 
 #include <cmath>
 #include <cstring>
@@ -58,26 +59,6 @@ juce::String systemLanguageCode()
 
     return "en";
 }
-
-//==============================================================================
-/** The placeholder editor, of the final editor's size. */
-class PlaceholderEditor final : public juce::AudioProcessorEditor
-{
-public:
-    explicit PlaceholderEditor (juce::AudioProcessor& owner)
-        : juce::AudioProcessorEditor (owner)
-    {
-        setSize (830, 733);
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xff1a1a1a));
-    }
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaceholderEditor)
-};
 
 void writeLittleEndian (uint8_t* destination, uint64_t value, int numBytes) noexcept
 {
@@ -509,7 +490,7 @@ void OrvatolvoAudioProcessor::timerCallback()
 //==============================================================================
 juce::AudioProcessorEditor* OrvatolvoAudioProcessor::createEditor()
 {
-    return new PlaceholderEditor (*this);
+    return new OrvatolvoAudioProcessorEditor (*this);
 }
 
 bool OrvatolvoAudioProcessor::hasEditor() const { return true; }

@@ -306,9 +306,11 @@ TEST (EditorEndToEnd, DISABLED_WalkFromSignInToPlayedChordAndSignOutInTwoWindows
     ASSERT_TRUE (expectBoth ("01-login-form", showsLoginForm)) << host.getOutput();
 
     // 2. A wrong password: the failure text, and still the login form.
+    // Inside the host's embedding a click gives the plug-in the keyboard focus
+    // once; from then on Tab moves it between the fields, as for a keyboard user.
     ASSERT_TRUE (clickAt (first, 415, 348));
     ASSERT_TRUE (typeText (account["username"].toString()));
-    ASSERT_TRUE (clickAt (first, 415, 428));
+    ASSERT_TRUE (pressKeys ("Tab"));
     ASSERT_TRUE (typeText ("not-the-password"));
     ASSERT_TRUE (clickAt (first, 230, 563));
     narrate ("== 02-failed-sign-in");
@@ -317,7 +319,6 @@ TEST (EditorEndToEnd, DISABLED_WalkFromSignInToPlayedChordAndSignOutInTwoWindows
 
     // 3. The demo account's password, sent with Return: an empty history leads to
     //    the new-session screen, in both windows.
-    ASSERT_TRUE (clickAt (first, 415, 428));
     ASSERT_TRUE (pressKeys ("ctrl+a"));
     ASSERT_TRUE (typeText (account["password"].toString()));
     ASSERT_TRUE (pressKeys ("Return"));
