@@ -5,6 +5,7 @@
 
 #include "core/TolvoApp.h"
 #include "ui/screens/OnlineUnlockForm.h"
+#include "ui/screens/PromptBuilder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,7 +17,7 @@ struct PendingScreen : juce::Component
 {
     explicit PendingScreen (OrvatolvoAudioProcessor&) {}
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1a1a1a)); g.setColour (juce::Colours::white); g.drawText (getName(), getLocalBounds(), juce::Justification::centred); }
-    std::function<void()> onLogout, onClose;
+    std::function<void()> onLogout;
 };
 
 class OrvatolvoAudioProcessorEditor final : public juce::AudioProcessorEditor
@@ -41,14 +42,14 @@ public:
     Route getRoute() const noexcept { return route; }
     juce::Component* getShownScreen() const noexcept { return shownScreen; }
     PendingScreen& getMainScreen() noexcept { return mainScreen; }
-    PendingScreen& getPromptBuilder() noexcept { return promptBuilder; }
+    PromptBuilder& getPromptBuilder() noexcept { return promptBuilder; }
     OnlineUnlockForm& getLoginForm() noexcept { return loginForm; }
     bool isLoggedIn() const noexcept { return loggedIn; }
 
 private:
     OrvatolvoAudioProcessor& processor;
     PendingScreen mainScreen;
-    PendingScreen promptBuilder;
+    PromptBuilder promptBuilder;
     OnlineUnlockForm loginForm;
     std::shared_ptr<int> routeToken;
     Route route = Route::loginForm;
