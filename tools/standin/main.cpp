@@ -3,6 +3,7 @@
 //
 //   tolvo-standin --config FILE [--port N]
 #include "StandInService.h"
+#include "tools/CommandLine.h"
 
 #include <csignal>
 #include <iostream>
@@ -21,21 +22,18 @@ int usage (const char* message)
 
 int main (int argc, char** argv)
 {
-    juce::String configPath;
-    int port = TOLVO_SERVICE_PORT;
+    using namespace tolvo::tools;
+    const auto args = arguments (argc, argv);
 
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String arg (argv[i]);
-        if (arg == "--config" && i + 1 < argc)
-            configPath = argv[++i];
-        else if (arg == "--port" && i + 1 < argc)
-            port = juce::String (argv[++i]).getIntValue();
-        else if (arg == "--help" || arg == "-h")
-            return usage (nullptr);
-        else
-            return usage (("unknown argument " + arg).toRawUTF8());
-    }
+    if (args.contains ("--help") || args.contains ("-h"))
+        return usage (nullptr);
+
+    if (const auto unknown = unknownArgument (args, { "--config", "--port" }); unknown.isNotEmpty())
+        return usage (("unknown argument " + unknown).toRawUTF8());
+
+    const auto configPath = option (args, "--config");
+    const auto port = option (args, "--port", juce::String (TOLVO_SERVICE_PORT)).getIntValue();
+
     if (configPath.isEmpty())
         return usage ("--config is required");
     if (port <= 0 || port > 65535)
