@@ -76,10 +76,14 @@ void ChordPlayer::applyBankChange (const BankRequest& request) noexcept
             if (pitchSilenced[(size_t) pitch])
                 postEvent ((uint8_t) pitch, false, true);
 
-        // The notes that held keys started are silenced now; a key held across
-        // the change is released later against the new bank.
+        // The notes that held keys started are silenced now, the passed-through
+        // ones included; a key held across the change is released later against
+        // the new bank.
         for (auto& voice : voices)
             voice = {};
+
+        passedThrough.fill (0);
+        owedNoteOffs = 0;
 
         allNotesOffPending = true;
     }
@@ -135,8 +139,9 @@ void ChordPlayer::noteOn (uint8_t key, int channel) noexcept
     note.delayMs = 0;
     note.slot = -1;
 
-    if (enqueue (&note, 1))
+    if (enqueue (&note, 1, Room::noteOns))
     {
+        ++owedNoteOffs;
         voice.numNotes = 1;
         voice.passThrough = true;
         voice.pitch[0] = key;
@@ -156,12 +161,14 @@ void ChordPlayer::queueChordNotes (uint8_t key, const Chord& chord) noexcept
     const auto level = (int) velocityLevel.load (std::memory_order_relaxed);
     const auto velocitySpread = (int) velocityHumanize.load (std::memory_order_relaxed);
 
-    // The step's random spread. A restored state may hold any humanize value, so
-    // NaN counts as none and the product is limited before it becomes an integer.
+    // The step's random spread. A restored state may hold any delay and humanize
+    // (0 x infinity is NaN): a product that is not a finite positive number
+    // counts as no humanize, and a large one is limited before it becomes an integer.
     int spread = 0;
+    const auto product = (double) delay * humanize;
 
-    if (humanize > 0.0)
-        spread = (int) std::round (juce::jlimit (-(double) maxDelayMs / 2, (double) maxDelayMs / 2, (double) delay * humanize));
+    if (humanize > 0.0 && std::isfinite (product) && product > 0.0)
+        spread = (int) std::round (std::min (product, (double) maxDelayMs / 2));
 
     auto& voice = voices[key];
     std::array<ScheduledNote, Chord::maxNotes> batch {};
@@ -188,10 +195,11 @@ void ChordPlayer::queueChordNotes (uint8_t key, const Chord& chord) noexcept
         note.slot = (int8_t) i;
     }
 
-    if (! enqueue (batch.data(), count))
+    if (! enqueue (batch.data(), count, Room::noteOns))
         return;
 
     // The batch is in queue order now; each note knows its place in the chord.
+    owedNoteOffs += count;
     voice.numNotes = (uint8_t) count;
 
     for (int i = 0; i < count; ++i)
@@ -228,10 +236,13 @@ void ChordPlayer::noteOff (uint8_t key, int channel) noexcept
     postEvent (key, false, false);
 
     auto& voice = voices[key];
+    const auto endedPassedThroughNote = endPassedThroughNote (key, channel, voice.numNotes == 0);
 
     if (voice.numNotes == 0)
     {
-        queueNoteOffsForUnstartedKey (key, channel);
+        if (! endedPassedThroughNote)
+            queueNoteOffsForUnstartedKey (key, channel);
+
         return;
     }
 
@@ -251,7 +262,7 @@ void ChordPlayer::noteOff (uint8_t key, int channel) noexcept
         // The key's own note-on is queued with no delay, so it goes out just before this note-off.
         batch[0].pitch = voice.pitch[0];
         batch[0].endsSoundingNote = true;
-        enqueue (batch.data(), 1);
+        enqueue (batch.data(), 1, Room::owedNoteOffs);
     }
     else
     {
@@ -264,10 +275,75 @@ void ChordPlayer::noteOff (uint8_t key, int channel) noexcept
             batch[(size_t) i].endsSoundingNote = voice.sounded[(size_t) i];
         }
 
-        enqueue (batch.data(), voice.numNotes);
+        enqueue (batch.data(), voice.numNotes, Room::owedNoteOffs);
     }
 
+    owedNoteOffs -= voice.numNotes;
     voice = {};
+}
+
+bool ChordPlayer::endPassedThroughNote (uint8_t key, int channel, bool onAnyChannel) noexcept
+{
+    // A note that went out unchanged while no bank played ends with its key's
+    // release: the one on the release's channel, or, when the key started nothing
+    // else, the one on the lowest channel (a release ends its key on any channel).
+    auto& channels = passedThrough[key];
+    auto index = channelIndex (channel);
+
+    if ((channels & (1u << index)) == 0)
+    {
+        if (channels == 0 || ! onAnyChannel)
+            return false;
+
+        for (index = 0; (channels & (1u << index)) == 0; ++index) {}
+    }
+
+    channels = (uint16_t) (channels & ~(1u << index));
+    --owedNoteOffs;
+
+    ScheduledNote note;
+    note.pitch = key;
+    note.triggerKey = key;
+    note.isOn = false;
+    note.channel = (uint8_t) (index + 1);
+    note.velocity = noteOffVelocity;
+    note.delayMs = 0;
+    note.endsSoundingNote = true;
+    enqueue (&note, 1, Room::owedNoteOffs);
+    return true;
+}
+
+void ChordPlayer::passThrough (uint8_t key, int channel, bool on) noexcept
+{
+    key &= 0x7f;
+    const auto bit = (uint16_t) (1u << channelIndex (channel));
+    auto& channels = passedThrough[key];
+
+    if (on)
+    {
+        inputHeld[key].store (1, std::memory_order_relaxed);
+
+        // Without a bank nothing else is queued or owed, so there is always room.
+        if ((channels & bit) == 0 && getNumScheduled() + owedNoteOffs < queueCapacity)
+        {
+            channels = (uint16_t) (channels | bit);
+            ++soundingCount (channel, key);
+            ++owedNoteOffs;
+        }
+
+        return;
+    }
+
+    if (inputHeld[key].exchange (0, std::memory_order_relaxed) != 0)
+        postEvent (key, false, false);
+
+    if ((channels & bit) != 0)
+    {
+        channels = (uint16_t) (channels & ~bit);
+        auto& count = soundingCount (channel, key);
+        count = std::max (0, count - 1);
+        --owedNoteOffs;
+    }
 }
 
 void ChordPlayer::queueNoteOffsForUnstartedKey (uint8_t key, int channel) noexcept
@@ -297,12 +373,12 @@ void ChordPlayer::queueNoteOffsForUnstartedKey (uint8_t key, int channel) noexce
             for (int i = 0; i < count; ++i)
                 batch[(size_t) i].pitch = limitPitch ((int) chord->notes[(size_t) i] + transpose);
 
-            enqueue (batch.data(), count);
+            enqueue (batch.data(), count, Room::courtesyNoteOffs);
             return;
         }
     }
 
-    enqueue (batch.data(), 1);
+    enqueue (batch.data(), 1, Room::courtesyNoteOffs);
 }
 
 void ChordPlayer::removePendingNoteOns (uint8_t key) noexcept
@@ -321,23 +397,22 @@ void ChordPlayer::removePendingNoteOns (uint8_t key) noexcept
 }
 
 //==============================================================================
-bool ChordPlayer::enqueue (ScheduledNote* notes, int count) noexcept
+bool ChordPlayer::enqueue (ScheduledNote* notes, int count, Room room) noexcept
 {
-    // Note-offs of notes that never sounded only repeat a silence: past the limit they are left out.
-    int kept = 0;
+    // The queue never holds more than queueCapacity minus the places kept for owed
+    // note-offs, so the owed ones always fit.
+    const auto used = getNumScheduled() + owedNoteOffs;
+    auto kept = count;
 
-    for (int i = 0; i < count; ++i)
-    {
-        const auto isCourtesyNoteOff = ! notes[i].isOn && ! notes[i].endsSoundingNote;
+    if (room == Room::noteOns && used + 2 * count > queueCapacity)
+        return false;
 
-        if (! isCourtesyNoteOff || getNumScheduled() + kept < courtesyNoteOffLimit)
-            notes[kept++] = notes[i];
-    }
+    if (room == Room::courtesyNoteOffs)
+        kept = juce::jlimit (0, count, courtesyNoteOffLimit - used);
 
     if (getNumScheduled() + kept > queueCapacity)
     {
-        // Cannot happen while the bounds hold: held keys start at most 10 notes
-        // each, and only their note-ons and note-offs get past the limit above.
+        // Cannot happen while the places are kept as above.
         jassertfalse;
         return false;
     }

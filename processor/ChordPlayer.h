@@ -51,10 +51,13 @@ struct ScheduledNote
 class ChordPlayer : private juce::Timer
 {
 public:
-    /** The queue's bound. Pending note-ons (at most 10 per held key) and note-offs
-        of sounding notes always fit; note-offs of notes that never sounded, which
-        only repeat a silence, are dropped once the queue holds more than
-        courtesyNoteOffLimit events. */
+    /** The queue's bound. Every note a key starts keeps a place in the queue for
+        its note-off from the moment it is queued until that note-off is queued, so
+        the note-offs of whatever sounds or is about to sound always fit: a press
+        whose notes and note-offs would not fit starts nothing (its release then
+        ends nothing). Note-offs of keys that started nothing, which only repeat
+        a silence, are dropped once the queue and the kept places reach
+        courtesyNoteOffLimit. */
     static constexpr int queueCapacity = 4096;
     static constexpr int courtesyNoteOffLimit = queueCapacity - 2 * 128 * Chord::maxNotes;
 
@@ -76,8 +79,16 @@ public:
     /** A key was pressed on the given channel (1 to 16). */
     void noteOn (uint8_t key, int channel) noexcept;
 
-    /** A key was released on the given channel (1 to 16). */
+    /** A key was released on the given channel (1 to 16). It ends what the key's
+        press started, and a note that passThrough let out on this channel while
+        no bank was playing. */
     void noteOff (uint8_t key, int channel) noexcept;
+
+    /** A note message that went downstream untouched because no bank was playing
+        (on: a note-on of velocity above 0). Keeps the key's held flag and the note's
+        place among the sounding notes, so that the key's release ends that note
+        once a bank plays, and a release without a bank lets go of the key. */
+    void passThrough (uint8_t key, int channel, bool on) noexcept;
 
     /** The next due event (remaining delay 2 ms or less), or nothing. */
     std::optional<ScheduledNote> popNextEvent() noexcept;
@@ -167,8 +178,17 @@ private:
     void orderStrumNotes (int8_t* notes, int count) noexcept;
     void queueChordNotes (uint8_t key, const Chord& chord) noexcept;
     void queueNoteOffsForUnstartedKey (uint8_t key, int channel) noexcept;
-    /** Queues the notes, reordering the array by delay; false when the queue had no room for them. */
-    bool enqueue (ScheduledNote* notes, int count) noexcept;
+    /** How a batch of events finds room in the queue. */
+    enum class Room
+    {
+        noteOns,         // each takes its place and keeps one for its note-off, or the batch is refused
+        owedNoteOffs,    // takes the places kept by the notes they end
+        courtesyNoteOffs // only below courtesyNoteOffLimit; the rest are dropped
+    };
+
+    /** Queues the notes, reordering the array by delay; false when the batch was refused. */
+    bool enqueue (ScheduledNote* notes, int count, Room room) noexcept;
+    bool endPassedThroughNote (uint8_t key, int channel, bool onAnyChannel) noexcept;
     void removePendingNoteOns (uint8_t key) noexcept;
     int& soundingCount (int channel, int pitch) noexcept;
     void postEvent (uint8_t note, bool on, bool isOutput) noexcept;
@@ -184,6 +204,8 @@ private:
     int queueStart = 0, queueEnd = 0;
     std::array<std::array<int, numNotes>, numChannels> outputCount {};
     std::array<KeyVoice, numNotes> voices {};
+    std::array<uint16_t, numNotes> passedThrough {}; // per key, channels (bit 0 = channel 1) where it sounds unchanged
+    int owedNoteOffs = 0; // notes of voices plus passed-through notes: the places kept for their note-offs
     juce::Random random;
 
     // Written on the audio thread, read elsewhere.

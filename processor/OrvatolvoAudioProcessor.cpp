@@ -1,6 +1,7 @@
 #include "processor/OrvatolvoAudioProcessor.h"
 
 #include "core/TolvoApp.h"
+#include "ui/OrvatolvoAudioProcessorEditor.h"
 
 #include <cmath>
 #include <cstring>
@@ -58,26 +59,6 @@ juce::String systemLanguageCode()
 
     return "en";
 }
-
-//==============================================================================
-/** The placeholder editor, of the final editor's size. */
-class PlaceholderEditor final : public juce::AudioProcessorEditor
-{
-public:
-    explicit PlaceholderEditor (juce::AudioProcessor& owner)
-        : juce::AudioProcessorEditor (owner)
-    {
-        setSize (830, 733);
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xff1a1a1a));
-    }
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaceholderEditor)
-};
 
 void writeLittleEndian (uint8_t* destination, uint64_t value, int numBytes) noexcept
 {
@@ -151,9 +132,17 @@ void OrvatolvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     player.beginBlock();
 
     // Without a bank the host's MIDI passes untouched, unless the change that
-    // dropped the bank still has to silence what was sounding.
-    if (! player.hasBank() && ! player.allNotesOffPending)
-        return;
+    // dropped the bank still has to silence what was sounding. The player still
+    // learns which keys went through, so that their releases end those notes
+    // once a bank plays.
+    if (! player.hasBank())
+    {
+        for (const auto metadata : midiMessages)
+            notePassedThrough (metadata.data, metadata.numBytes);
+
+        if (! player.allNotesOffPending)
+            return;
+    }
 
     outgoingMidi.clear();
     int numAdded = 0;
@@ -300,6 +289,17 @@ void OrvatolvoAudioProcessor::handleNoteData (const uint8_t* data, int numBytes)
         log (LogKind::inputOff, note);
         player.noteOff (note, channel);
     }
+}
+
+void OrvatolvoAudioProcessor::notePassedThrough (const uint8_t* data, int numBytes) noexcept
+{
+    if (data == nullptr || numBytes < 3)
+        return;
+
+    const auto type = data[0] & 0xf0;
+
+    if (type == 0x80 || type == 0x90)
+        player.passThrough ((uint8_t) (data[1] & 0x7f), (data[0] & 0x0f) + 1, type == 0x90 && data[2] > 0);
 }
 
 //==============================================================================
@@ -490,7 +490,7 @@ void OrvatolvoAudioProcessor::timerCallback()
 //==============================================================================
 juce::AudioProcessorEditor* OrvatolvoAudioProcessor::createEditor()
 {
-    return new PlaceholderEditor (*this);
+    return new OrvatolvoAudioProcessorEditor (*this);
 }
 
 bool OrvatolvoAudioProcessor::hasEditor() const { return true; }

@@ -137,6 +137,7 @@ private:
     void timerCallback() override;
     void select (std::shared_ptr<tolvo::ChordBank> bank, uint64_t ref);
     void handleNoteData (const uint8_t* data, int numBytes) noexcept;
+    void notePassedThrough (const uint8_t* data, int numBytes) noexcept;
     void addSilencingControllers (int& numAdded) noexcept;
     void writeEvent (const ScheduledNote& note, int& numAdded) noexcept;
     int nextBlockLengthMs (int numSamples) noexcept;

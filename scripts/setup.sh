@@ -14,6 +14,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libcpp-httplib-dev libssl-dev
     xvfb x11-utils openbox xdotool imagemagick
+    python3-fonttools fonts-noto-core fonts-nanum fonts-droid-fallback
 )
 
 missing=()

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
+#include <string>
 
 using namespace tolvo::test;
 
@@ -299,5 +301,151 @@ TEST_F (ProcessorTest, ShortStatesRestoreOnlyWhatTheyHold)
         const auto state = stateBytes (ref, 90, 10, 30, 0.25, 1);
         processor->setStateInformation (state.data(), (int) state.size());
         EXPECT_EQ (processor->getCurrentBank(), second);
+    }
+}
+
+//==============================================================================
+// A key's release ends exactly what its press started, whatever happened to the
+// selection in between and however many events came in one block.
+TEST_F (ProcessorTest, KeyPassedThroughWithoutABankIsEndedByItsReleaseUnderTheFirstBank)
+{
+    // Key 61 plays a chord without 61; key 50 plays one with it.
+    addHistoryEntry (makeBank ("Sixty-one", { { 61, { 60, 64, 67 } }, { 50, { 61, 65 } } }));
+
+    for (const int channel : { 1, 5 })
+    {
+        SCOPED_TRACE ("channel " + std::to_string (channel));
+        OrvatolvoAudioProcessor fresh;
+        BlockRunner run (fresh);
+        fresh.player.strumDelayMs = 0;
+        fresh.player.setStrumDirection (0);
+
+        run.run (64, { juce::MidiMessage::noteOn (channel, 61, (uint8_t) 90) });
+        EXPECT_EQ (raw (run.messages()), (std::vector<Bytes> { on (61, 90, channel) }));
+
+        fresh.selectBankFromHistory (3);
+        run.run (64);
+        EXPECT_TRUE (run.messages().empty()) << "the first bank sends no controllers";
+
+        run.run (64, { juce::MidiMessage::noteOff (channel, 61) });
+        EXPECT_EQ (raw (run.messages()), (std::vector<Bytes> { off (61, 100, channel) }));
+
+        run.run (64, { juce::MidiMessage::noteOn (channel, 61, (uint8_t) 90) });
+        EXPECT_EQ (raw (run.messages()), (std::vector<Bytes> { off (60, 80, channel), on (60, 80, channel), off (64, 80, channel),
+                                                               on (64, 80, channel), off (67, 80, channel), on (67, 80, channel) }));
+    }
+
+    // Held on two channels at once; a chord sharing the note keeps it sounding until
+    // the key that passed it through is released.
+    OrvatolvoAudioProcessor fresh;
+    BlockRunner run (fresh);
+    fresh.player.strumDelayMs = 0;
+    fresh.player.setStrumDirection (0);
+
+    run.run (64, { juce::MidiMessage::noteOn (1, 61, (uint8_t) 90), juce::MidiMessage::noteOn (5, 61, (uint8_t) 90) });
+    fresh.selectBankFromHistory (3);
+    run.run (64, { juce::MidiMessage::noteOn (5, 50, (uint8_t) 90) });
+    EXPECT_EQ (raw (run.messages()), (std::vector<Bytes> { off (61, 80, 5), on (61, 80, 5), off (65, 80, 5), on (65, 80, 5) }));
+    run.run (64, { juce::MidiMessage::noteOff (5, 50) });
+    EXPECT_EQ (raw (run.messages()), (std::vector<Bytes> { off (65, 100, 5) }));
+    run.run (64, { juce::MidiMessage::noteOff (5, 61) });
+    EXPECT_EQ (raw (run.messages()), (std::vector<Bytes> { off (61, 100, 5) }));
+    run.run (64, { juce::MidiMessage::noteOff (1, 61) });
+    EXPECT_EQ (raw (run.messages()), (std::vector<Bytes> { off (61, 100, 1) }));
+    EXPECT_FALSE (fresh.player.isInputHeld (61));
+}
+
+TEST_F (ProcessorTest, KeyReleasedWhileNoBankIsSelectedPlaysAgainUnderTheNextBank)
+{
+    processor->selectBankFromHistory (0);
+    runner->run (64, { juce::MidiMessage::noteOn (1, 60, (uint8_t) 100) });
+    EXPECT_EQ (runner->messages().size(), 6u);
+
+    const auto zero = Bytes (8, 0);
+    processor->setStateInformation (zero.data(), (int) zero.size());
+    runner->run (64, { juce::MidiMessage::noteOff (1, 60) });
+    EXPECT_EQ (raw (runner->messages()), (std::vector<Bytes> { controller (0x7b), controller (0x78), raw (juce::MidiMessage::noteOff (1, 60)) }));
+    EXPECT_FALSE (processor->player.isInputHeld (60));
+
+    processor->selectBankFromHistory (0);
+    runner->run (64, { juce::MidiMessage::noteOn (1, 60, (uint8_t) 100) });
+    EXPECT_EQ (raw (runner->messages()), (std::vector<Bytes> { off (60, 80), on (60, 80), off (64, 80), on (64, 80), off (67, 80), on (67, 80) }));
+}
+
+TEST_F (ProcessorTest, BurstBeyondTheQueueLosesNoNoteOffOfASoundingNote)
+{
+    processor->selectBankFromHistory (0);
+    auto& player = processor->player;
+
+    // A held chord key, 2,048 presses and releases of a key without a chord, the chord key's
+    // release: with the chord pressed in an earlier block and in the burst's own block.
+    for (const bool pressedInTheBurst : { false, true })
+    {
+        SCOPED_TRACE (pressedInTheBurst ? "pressed in the burst" : "pressed before");
+        Downstream downstream;
+        std::vector<juce::MidiMessage> burst;
+
+        if (pressedInTheBurst)
+            burst.push_back (juce::MidiMessage::noteOn (1, 60, (uint8_t) 100));
+        else
+            downstream.receive (runner->run (64, { juce::MidiMessage::noteOn (1, 60, (uint8_t) 100) }));
+
+        for (int i = 0; i < 2048; ++i)
+        {
+            burst.push_back (juce::MidiMessage::noteOn (1, 37, (uint8_t) 100));
+            burst.push_back (juce::MidiMessage::noteOff (1, 37));
+        }
+
+        burst.push_back (juce::MidiMessage::noteOff (1, 60));
+        downstream.receive (runner->run (64, burst));
+
+        EXPECT_EQ (downstream.numSounding(), 0);
+        EXPECT_EQ (player.getNumScheduled(), 0);
+
+        for (const auto pitch : { 37, 60, 64, 67 })
+            EXPECT_EQ (player.getSoundingCount (1, pitch), 0) << pitch;
+
+        runner->run (64, { juce::MidiMessage::noteOn (1, 37, (uint8_t) 100) });
+        EXPECT_EQ (raw (runner->messages()), (std::vector<Bytes> { off (37, 80), on (37, 80) }));
+        runner->run (64, { juce::MidiMessage::noteOff (1, 37) });
+        EXPECT_EQ (raw (runner->messages()), (std::vector<Bytes> { off (37, 100) }));
+    }
+}
+
+//==============================================================================
+TEST_F (ProcessorTest, RestoredNonFiniteOrHugeStrumSettingsPlayWithoutHumanize)
+{
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto lowest = std::numeric_limits<int32_t>::min();
+    constexpr auto highest = std::numeric_limits<int32_t>::max();
+
+    struct Case
+    {
+        int32_t delay;
+        double humanize;
+        size_t firstBlockMessages; // the chord's notes due at once, each as note-off and note-on
+    };
+
+    // 0 x infinity is NaN: no humanize, every note at once. A non-finite product
+    // counts as none as well; a negative step puts every note at 0 ms.
+    for (const auto& c : { Case { 0, inf, 6 }, Case { 0, nan, 6 }, Case { 30, inf, 2 }, Case { highest, 1e300, 2 },
+                           Case { lowest, inf, 6 }, Case { 30, -inf, 2 }, Case { 150, 1e12, 2 } })
+    {
+        SCOPED_TRACE ("delay " + std::to_string (c.delay) + ", humanize " + std::to_string (c.humanize));
+        const auto state = stateBytes (OrvatolvoAudioProcessor::makeHistoryRef (0), 80, 0, c.delay, c.humanize, 0);
+        processor->setStateInformation (state.data(), (int) state.size());
+
+        Downstream downstream;
+        downstream.receive (runner->run (64, { juce::MidiMessage::noteOn (1, 60, (uint8_t) 100) }));
+
+        if (c.delay == 150)
+            EXPECT_GE (runner->messages().size(), c.firstBlockMessages);
+        else
+            EXPECT_EQ (runner->messages().size(), c.firstBlockMessages);
+
+        downstream.receive (runner->run (64, { juce::MidiMessage::noteOff (1, 60) }));
+        EXPECT_EQ (downstream.numSounding(), 0);
+        EXPECT_EQ (processor->player.getNumScheduled(), 0);
     }
 }

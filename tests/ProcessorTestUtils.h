@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -61,6 +62,42 @@ inline void addPack (const juce::String& name, int numBanks)
     const juce::ScopedLock sl (app.stateLock);
     app.chord_packs.push_back (std::move (pack));
 }
+
+/** What a receiving instrument makes of the processor's output: which (channel, pitch) sound. */
+struct Downstream
+{
+    std::array<std::array<bool, 128>, 16> sounding {};
+    int badVelocities = 0;
+
+    void receive (const juce::MidiBuffer& midi)
+    {
+        for (const auto metadata : midi)
+        {
+            const auto m = metadata.getMessage();
+            const auto channel = (size_t) m.getChannel() - 1;
+
+            // A note-on of velocity 0 would end the note: counted as a fault, and read as a note-off below.
+            if (m.isNoteOn (true) && m.getVelocity() == 0)
+                ++badVelocities;
+
+            if (m.isNoteOn (false))
+                sounding[channel][(size_t) m.getNoteNumber()] = true;
+            else if (m.isNoteOff (true))
+                sounding[channel][(size_t) m.getNoteNumber()] = false;
+            else if (m.isAllNotesOff() || m.isAllSoundOff())
+                sounding[channel].fill (false);
+        }
+    }
+
+    int numSounding() const
+    {
+        int n = 0;
+        for (const auto& channel : sounding)
+            for (const auto on : channel)
+                n += on ? 1 : 0;
+        return n;
+    }
+};
 
 /** Runs one block of the given length over a reusable stereo buffer and returns the processor's MIDI. */
 class BlockRunner

@@ -8,9 +8,12 @@ namespace tolvo::web
 {
 namespace
 {
+/** A page of the configured site; nothing (an empty address, which no link
+    opens) when the site setting is not an http(s) address. */
 juce::URL page (const char* path)
 {
-    return juce::URL (juce::String (TOLVO_WEB_URL).trimCharactersAtEnd ("/") + path);
+    const juce::URL url (juce::String (TOLVO_WEB_URL).trimCharactersAtEnd ("/") + path);
+    return isOpenable (url) ? url : juce::URL();
 }
 } // namespace
 

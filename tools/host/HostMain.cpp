@@ -2,6 +2,7 @@
 // session history through the instance state, plays a few keys and prints the
 // MIDI that comes out, block by block.
 #include "tools/host/ChordBankFile.h"
+#include "tools/host/EditorMode.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/StateBlob.h"
 #include "tools/CommandLine.h"
@@ -27,7 +28,11 @@ constexpr auto usage =
     "  --strum-ms N          strum delay between chord notes (default 20)\n"
     "  --sample-rate N       (default 48000)\n"
     "  --block-size N        (default 512)\n"
-    "  --info                print the plug-in's identity and buses only\n";
+    "  --info                print the plug-in's identity and buses only\n"
+    "  --editor              open the plug-in's editor in a window instead, keep processing\n"
+    "                        audio blocks and print the MIDI that comes out, until the\n"
+    "                        window is closed, --seconds N have passed or Ctrl-C\n"
+    "  --instances N         editor mode: N instances, each with its own window (default 1)\n";
 
 using tolvo::tools::option;
 using tolvo::tools::print;
@@ -70,6 +75,9 @@ int run (const juce::StringArray& args)
         std::cout << usage;
         return 0;
     }
+
+    if (args.contains ("--editor"))
+        return runEditorMode (args);
 
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const juce::File bundle (option (args, "--plugin", home.getChildFile (".vst3/OrvaTolvo.vst3").getFullPathName()));

@@ -194,12 +194,27 @@ void HostedPlugin::startProcessing (bool paced)
                 midiBuffer.addEvent (message, 0);
 
             incoming.clear();
+            const auto firstNew = continuousOutput.size();
             processOneBlock (block, continuousOutput);
+
+            if (liveOutputEnabled && continuousOutput.size() > firstNew)
+            {
+                const std::lock_guard<std::mutex> lock (liveOutputLock);
+                liveOutput.insert (liveOutput.end(), continuousOutput.begin() + (std::ptrdiff_t) firstNew, continuousOutput.end());
+            }
 
             if (pauseMs > 0)
                 juce::Thread::sleep (pauseMs);
         }
     });
+}
+
+std::vector<BlockMidiEvent> HostedPlugin::takeLiveOutput()
+{
+    std::vector<BlockMidiEvent> taken;
+    const std::lock_guard<std::mutex> lock (liveOutputLock);
+    taken.swap (liveOutput);
+    return taken;
 }
 
 void HostedPlugin::queueMidi (const juce::MidiMessage& message)

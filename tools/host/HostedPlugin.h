@@ -99,6 +99,14 @@ public:
 
     bool isProcessing() const noexcept { return processing; }
 
+    /** While processing runs, also keep what the plug-in produces for takeLiveOutput,
+        so a message-thread timer can print it as it comes. Set before startProcessing. */
+    void setLiveOutputEnabled (bool shouldKeep) noexcept { liveOutputEnabled = shouldKeep; }
+
+    /** What the plug-in produced since the last call (block indices counted from
+        the start of processing). Any thread but the audio thread. */
+    std::vector<BlockMidiEvent> takeLiveOutput();
+
     /** The largest absolute sample written to the output since prepare. */
     float getPeakOutputLevel() const noexcept { return peakOutput; }
 
@@ -140,6 +148,9 @@ private:
     std::mutex queuedMidiLock;
     std::vector<juce::MidiMessage> queuedMidi;
     std::vector<BlockMidiEvent> continuousOutput;
+    bool liveOutputEnabled = false;
+    std::mutex liveOutputLock;
+    std::vector<BlockMidiEvent> liveOutput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedPlugin)
 };
