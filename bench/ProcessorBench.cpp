@@ -12,7 +12,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-/** JUCE, a private per-user folder and the history bank, once per process. */
+/** JUCE, a private per-user folder and the history bank, for the whole run (main). */
 struct Environment
 {
     Environment()
@@ -27,12 +27,6 @@ struct Environment
 
     tolvo::test::ProcessorFixture fixture { "tolvo-bench-home" };
 };
-
-Environment& environment()
-{
-    static Environment e;
-    return e;
-}
 
 /** The block's input: the 16 keys released, then pressed again. */
 void fillInput (juce::MidiBuffer& midi)
@@ -61,7 +55,6 @@ void passThrough (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, juce:
 
 void runProcessor (benchmark::State& state, bool withBank)
 {
-    environment();
     const auto blockSize = (int) state.range (0);
 
     OrvatolvoAudioProcessor processor;
@@ -127,4 +120,16 @@ void BM_TenNoteChords16Keys (benchmark::State& state) { runProcessor (state, tru
 BENCHMARK (BM_NoBank)->Arg (64)->Arg (512)->Arg (2048)->UseManualTime()->Unit (benchmark::kNanosecond);
 BENCHMARK (BM_TenNoteChords16Keys)->Arg (64)->Arg (512)->Arg (2048)->UseManualTime()->Unit (benchmark::kNanosecond);
 
-BENCHMARK_MAIN();
+// JUCE shuts down when main returns, before the process's static objects go.
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    const Environment environment;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
