@@ -157,6 +157,45 @@ TEST (HostChords, BankChangeOpensTheNextBlockWithAllNotesOffAndAllSoundOff)
         EXPECT_FALSE (event.message.isController()) << describe (event);
 }
 
+TEST (HostChords, KeyPassedThroughBeforeTheFirstBankIsEndedByItsRelease)
+{
+    writeHistoryFixture (history);
+    PluginHost host;
+    auto plugin = loadPlugin (host);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepare (48000.0, 256);
+
+    // Key 61 plays F (65, 69, 72) in the first bank: held while no bank is selected,
+    // released after the host restores a state with that bank.
+    int block = 0;
+
+    for (const auto channel : { 1, 5 })
+    {
+        SCOPED_TRACE ("channel " + std::to_string (channel));
+        const auto status = [channel] (int base)
+        {
+            static const char* digits = "0123456789abcdef";
+            return std::string { digits[base], digits[channel - 1] };
+        };
+
+        plugin->setPluginState (settings (0, 0).toBytes());
+        plugin->processBlocks ({}, 1, block++);
+
+        EXPECT_EQ (describe (plugin->processBlocks ({ keyDown (0, 61, channel) }, 1, block)),
+                   (std::vector<std::string> { std::to_string (block) + ":" + status (9) + " 3d 64" }));
+        ++block;
+
+        plugin->setPluginState (settings (historyBankRef (0), 0).toBytes());
+        EXPECT_EQ (describe (plugin->processBlocks ({ keyUp (0, 61, channel) }, 1, block)),
+                   (std::vector<std::string> { std::to_string (block) + ":" + status (8) + " 3d 64" }));
+        ++block;
+
+        EXPECT_EQ (noteOns (plugin->processBlocks ({ keyDown (0, 61, channel), keyUp (1, 61, channel) }, 2, block)).size(), 3u)
+            << "the key's next press plays its chord";
+        block += 2;
+    }
+}
+
 TEST (HostChords, ChordsComeOutOnTheChannelOfTheirKey)
 {
     writeHistoryFixture (history);

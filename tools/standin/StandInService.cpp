@@ -173,6 +173,12 @@ bool StandInConfig::parse (const juce::String& json, const juce::File& baseFolde
             account.password = a["password"].toString();
             account.credits = a.hasProperty ("credits") ? (int) a["credits"] : config.startingCredits;
             account.verified = a.hasProperty ("verified") ? (bool) a["verified"] : true;
+            if (const auto* owned = a["ownedPacks"].getArray())
+            {
+                account.ownedPacks.emplace();
+                for (const auto& id : *owned)
+                    account.ownedPacks->add (id.toString());
+            }
             if (account.username.isEmpty() || account.password.isEmpty())
             {
                 error = "every account needs a \"username\" and a \"password\"";
@@ -398,6 +404,13 @@ void StandInService::setVerified (const juce::String& username, bool verified)
         it->second.verified = verified;
 }
 
+void StandInService::grantPack (const juce::String& username, const juce::String& packId)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (const auto it = accounts.find (username); it != accounts.end() && it->second.ownedPacks)
+        it->second.ownedPacks->addIfNotAlreadyThere (packId);
+}
+
 juce::String StandInService::issueToken (const juce::String& username)
 {
     const auto token = randomHex (32);
@@ -579,7 +592,7 @@ StandInService::Reply StandInService::route (const ReceivedRequest& request, End
     {
         case Endpoint::newSession: return newSession (request, *user);
         case Endpoint::modify: return modify (request, *user, path.substring (14));
-        case Endpoint::packs: return packs (request.target.fromFirstOccurrenceOf ("?", false, false).contains ("id-only=1"));
+        case Endpoint::packs: return packs (request.target.fromFirstOccurrenceOf ("?", false, false).contains ("id-only=1"), *user);
         case Endpoint::config: return configuration();
         case Endpoint::telemetry: return telemetry (request, *user);
         case Endpoint::login: break;
@@ -735,23 +748,38 @@ StandInService::Reply StandInService::modify (const ReceivedRequest& request, co
     return sessionReply (sessionId, session, text, accounts[user].credits);
 }
 
-StandInService::Reply StandInService::packs (bool idOnly)
+StandInService::Reply StandInService::packs (bool idOnly, const juce::String& user)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    juce::var list = builtPacks;
-    if (idOnly)
+
+    // Only the packs the account owns are listed, in the order of the packs file.
+    const auto account = accounts.find (user);
+    const auto owns = [&] (const juce::var& pack)
     {
-        juce::Array<juce::var> ids;
-        if (const auto* all = builtPacks.getArray())
-            for (const auto& p : *all)
+        return account == accounts.end() || ! account->second.ownedPacks
+            || account->second.ownedPacks->contains (pack["packId"].toString());
+    };
+
+    juce::Array<juce::var> list;
+    if (const auto* all = builtPacks.getArray())
+        for (const auto& p : *all)
+        {
+            if (! owns (p))
+                continue;
+
+            if (idOnly)
             {
                 auto o = object();
                 set (o, "packId", p["packId"]);
                 set (o, "name", p["name"]);
-                ids.add (o);
+                list.add (o);
             }
-        list = ids;
-    }
+            else
+            {
+                list.add (p);
+            }
+        }
+
     auto reply = object();
     set (reply, "packs", list);
     return { 200, juce::JSON::toString (reply, true), true };

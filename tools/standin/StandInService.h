@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace httplib
@@ -34,6 +35,8 @@ struct StandInAccount
     juce::String password;
     int credits = 0;
     bool verified = true;
+    /** The ids of the packs this account has bought; without a list it owns every pack. */
+    std::optional<juce::StringArray> ownedPacks;
 };
 
 /** One model offered by the configuration endpoint. */
@@ -130,6 +133,9 @@ public:
     std::optional<StandInAccount> getAccount (const juce::String& username) const;
     void setCredits (const juce::String& username, int credits);
     void setVerified (const juce::String& username, bool verified);
+    /** A purchase: the account owns the pack from now on (an account without a list of
+        owned packs already owns every pack). */
+    void grantPack (const juce::String& username, const juce::String& packId);
     /** A token for the account, as a successful sign-in would give (for tests that skip sign-in). */
     juce::String issueToken (const juce::String& username);
 
@@ -174,7 +180,7 @@ private:
     Reply login (const ReceivedRequest& request);
     Reply newSession (const ReceivedRequest& request, const juce::String& user);
     Reply modify (const ReceivedRequest& request, const juce::String& user, const juce::String& sessionId);
-    Reply packs (bool idOnly);
+    Reply packs (bool idOnly, const juce::String& user);
     Reply configuration();
     Reply telemetry (const ReceivedRequest& request, const juce::String& user);
     std::optional<Reply> chargeForGeneration (const juce::String& user);

@@ -1,0 +1,33 @@
+// Popup 3: examples of follow-up prompts that modify the current chord bank.
+#pragma once
+
+#include "ui/popups/PopupComponent.h"
+
+#include <array>
+
+//==============================================================================
+/** "Chord modification examples": eight example texts and a "Got it!" button
+    that asks to close. The title and the examples are shown in English in
+    every language. */
+class ChordInspirationComponent : public PopupComponent
+{
+public:
+    static constexpr int popupWidth = 500;
+    static constexpr int popupHeight = 650;
+
+    ChordInspirationComponent();
+    ~ChordInspirationComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The example texts, in order (exactly as shown). */
+    static const std::array<juce::String, 8>& exampleTexts();
+
+    juce::Label titleLabel;
+    std::array<juce::TextEditor, 8> exampleEditors;
+    juce::TextButton dismissButton;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordInspirationComponent)
+};
