@@ -1,6 +1,8 @@
 // Saving and loading the per-user data file for session histories of 10 to 10,000
 // entries. The floor is a plain write (or read) of the same number of bytes to a file
-// in the same folder, measured in the same iterations; "vs_floor" is the ratio.
+// in the same folder, measured in the same iterations; "vs_floor" is the ratio. A save
+// includes everything it does in use: the lock on the data folder, the check for
+// changes saved by other processes, the snapshot, the text and the atomic replace.
 #include "core/TolvoApp.h"
 
 #include <benchmark/benchmark.h>
@@ -78,8 +80,16 @@ void BM_Save (benchmark::State& state)
 
     double total = 0, floorTotal = 0;
 
+    const auto history = app.getHistorySnapshot();
+    size_t toggled = 0;
+
     for (auto _ : state)
     {
+        // Each save follows a change of one favourite mark, as after a click in the
+        // library; the entries themselves stay as they are once stored.
+        auto& chord = history[toggled++ % history.size()].chords->chords[0];
+        chord.favorited = ! chord.favorited;
+
         auto start = Clock::now();
         benchmark::DoNotOptimize (app.save());
         const auto took = secondsSince (start);

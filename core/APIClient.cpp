@@ -1,5 +1,7 @@
 #include "core/APIClient.h"
 
+#include "core/JsonValues.h"
+
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -547,7 +549,7 @@ void APIClient::fetchPacks (bool idOnly, std::function<void (ChordPackResponse)>
                 if (outcome.opened && outcome.status == 200)
                 {
                     ChordPackResponse response;
-                    response.packs = parsePacks (juce::JSON::parse (outcome.body));
+                    response.packs = parsePacks (tolvo::json::parse (outcome.body));
                     post (state, [callback, response = std::move (response)] { callback (response); });
                 }
             });
@@ -562,6 +564,6 @@ void APIClient::fetchConfig (std::function<void (ConfigResponse)> callback)
                 const auto outcome = perform (*state, request, [] (int status) { return status == 200; });
 
                 if (outcome.opened && outcome.status == 200)
-                    post (state, [callback, response = ConfigResponse (juce::JSON::parse (outcome.body))] { callback (response); });
+                    post (state, [callback, response = ConfigResponse (tolvo::json::parse (outcome.body))] { callback (response); });
             });
 }

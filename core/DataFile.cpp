@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #if ! JUCE_WINDOWS
+ #include <cerrno>
  #include <fcntl.h>
+ #include <sys/file.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -79,7 +81,7 @@ static bool createOwnerOnlyFile (const juce::File& file)
    #endif
 }
 
-bool replacePrivately (const juce::File& target, const void* data, size_t numBytes)
+bool replacePrivatelyWith (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
 {
     // A folder in the target's place cannot be replaced: fail at once rather than
     // through the replace's retries, which sleep.
@@ -95,25 +97,33 @@ bool replacePrivately (const juce::File& target, const void* data, size_t numByt
     if (! createOwnerOnlyFile (temp.getFile()))
         return false;
 
+    juce::int64 numBytes = 0;
     {
-        juce::FileOutputStream out (temp.getFile());
+        juce::FileOutputStream out (temp.getFile(), 1 << 16);
 
         if (out.failedToOpen())
             return false;
 
-        if (numBytes > 0 && ! out.write (data, numBytes))
+        if (! write (out))
             return false;
 
+        numBytes = out.getPosition();
         out.flush();
 
         if (out.getStatus().failed())
             return false;
     }
 
-    if (temp.getFile().getSize() != (juce::int64) numBytes)
+    if (temp.getFile().getSize() != numBytes)
         return false;
 
     return temp.overwriteTargetFileWithTemporary();
+}
+
+bool replacePrivately (const juce::File& target, const void* data, size_t numBytes)
+{
+    return replacePrivatelyWith (target, [data, numBytes] (juce::OutputStream& out)
+                                 { return numBytes == 0 || out.write (data, numBytes); });
 }
 
 bool replaceWithPrivateText (const juce::File& target, const juce::String& text)
@@ -135,5 +145,93 @@ bool copyPrivately (const juce::File& source, const juce::File& target)
         return false;
 
     return replacePrivately (target, content.getData(), content.getSize());
+}
+//==============================================================================
+bool FileStamp::operator== (const FileStamp& other) const noexcept
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+           && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+FileStamp stampOf (const juce::File& file)
+{
+    FileStamp stamp;
+
+    if (file == juce::File())
+        return stamp;
+
+   #if JUCE_WINDOWS
+    if (! file.existsAsFile())
+        return stamp;
+
+    stamp.exists = true;
+    stamp.size = file.getSize();
+    stamp.modifiedNs = file.getLastModificationTime().toMilliseconds() * 1000000;
+    stamp.changedNs = file.getCreationTime().toMilliseconds() * 1000000;
+   #else
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return stamp;
+
+    stamp.exists = true;
+    stamp.device = (juce::uint64) info.st_dev;
+    stamp.inode = (juce::uint64) info.st_ino;
+    stamp.size = (juce::int64) info.st_size;
+   #if JUCE_MAC || JUCE_IOS
+    stamp.modifiedNs = (juce::int64) info.st_mtimespec.tv_sec * 1000000000 + info.st_mtimespec.tv_nsec;
+    stamp.changedNs = (juce::int64) info.st_ctimespec.tv_sec * 1000000000 + info.st_ctimespec.tv_nsec;
+   #else
+    stamp.modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+   #endif
+   #endif
+
+    return stamp;
+}
+
+//==============================================================================
+FolderLock::FolderLock (const juce::File& folder, int timeoutMs)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+   #if JUCE_WINDOWS
+    // Named after the folder, so every process that saves into it meets the same lock.
+    systemLock = std::make_unique<juce::InterProcessLock> ("tolvo-" + juce::String::toHexString (folder.getFullPathName().toLowerCase().hashCode64()));
+    locked = systemLock->enter (timeoutMs);
+   #else
+    fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd < 0)
+        return;
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    for (int pause = 1;; pause = juce::jmin (pause * 2, 20))
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            locked = true;
+            return;
+        }
+
+        if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return;
+
+        juce::Thread::sleep (pause);
+    }
+   #endif
+}
+
+FolderLock::~FolderLock()
+{
+   #if JUCE_WINDOWS
+    if (locked)
+        systemLock->exit();
+   #else
+    if (fd >= 0)
+        ::close (fd); // also releases the lock
+   #endif
 }
 } // namespace tolvo::datafile

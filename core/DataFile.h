@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 
 namespace tolvo::datafile
 {
@@ -27,6 +29,11 @@ bool makePrivateFolder (const juce::File& folder);
     bytes cannot all be written, target is left as it was. The folder must exist. */
 bool replacePrivately (const juce::File& target, const void* data, size_t numBytes);
 
+/** replacePrivately with the bytes that write puts into the temporary file's stream
+    (buffered, so many small writes cost no more than one). write returns false when
+    it could not write everything; target is then left as it was. */
+bool replacePrivatelyWith (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write);
+
 /** replacePrivately with text written as 8-bit characters without a byte-order
     mark and every line feed written as CR LF (the format of juce::File::replaceWithText). */
 bool replaceWithPrivateText (const juce::File& target, const juce::String& text);
@@ -34,4 +41,44 @@ bool replaceWithPrivateText (const juce::File& target, const juce::String& text)
 /** Copies source byte for byte to target with replacePrivately; false when source
     cannot be read or target cannot be written. */
 bool copyPrivately (const juce::File& source, const juce::File& target);
+
+/** What identifies one version of a file on disk: an atomic replace gives the new
+    version a new file, so a stamp that still matches means nobody replaced the file
+    since it was taken. A missing file has the empty stamp. */
+struct FileStamp
+{
+    bool exists = false;
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 size = 0, modifiedNs = 0, changedNs = 0;
+
+    bool operator== (const FileStamp& other) const noexcept;
+    bool operator!= (const FileStamp& other) const noexcept { return ! operator== (other); }
+};
+
+/** The file's current stamp (the empty stamp when nothing or a folder is there). */
+FileStamp stampOf (const juce::File& file);
+
+/** An exclusive lock that every process of the user takes on a folder while it reads
+    and replaces the files in it (flock on the folder itself on POSIX, a named system
+    lock elsewhere), so that a read-merge-write of one process never interleaves with
+    another's. Released when destroyed, or by the system when the process ends. */
+class FolderLock
+{
+public:
+    /** Waits up to timeoutMs for the lock; check isLocked. The folder must exist. */
+    FolderLock (const juce::File& folder, int timeoutMs);
+    ~FolderLock();
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    bool locked = false;
+   #if JUCE_WINDOWS
+    std::unique_ptr<juce::InterProcessLock> systemLock;
+   #else
+    int fd = -1;
+   #endif
+
+    JUCE_DECLARE_NON_COPYABLE (FolderLock)
+};
 } // namespace tolvo::datafile

@@ -157,7 +157,7 @@ LoginResponse parseLoginResponse (const juce::String& replyText)
 
     // A JSON reply without a token is no sign-in: counting it as one would store
     // an empty token and show the user as signed in.
-    if (juce::JSON::parse (replyText, reply).failed()
+    if (tolvo::json::parse (replyText, reply).failed()
         || ! member (reply, "token").isString()
         || member (reply, "token").toString().isEmpty())
     {
@@ -177,7 +177,7 @@ ChordBankResponse parseChordBankResponse (const juce::String& replyText, const j
 {
     juce::var reply;
 
-    if (juce::JSON::parse (replyText, reply).failed())
+    if (tolvo::json::parse (replyText, reply).failed())
         return { ChordBankResponse::unexpectedResponse, sessionReplyNotJsonText };
 
     auto bank = std::make_shared<tolvo::ChordBank> (bankName, readText (member (reply, "id")));
@@ -222,7 +222,7 @@ std::optional<TelemetryResponse> parseTelemetryResponse (const juce::String& rep
 {
     juce::var reply;
 
-    if (juce::JSON::parse (replyText, reply).failed())
+    if (tolvo::json::parse (replyText, reply).failed())
         return std::nullopt;
 
     TelemetryResponse response;

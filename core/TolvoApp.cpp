@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 #include <random>
+#include <unordered_set>
 
 namespace
 {
@@ -18,6 +19,16 @@ constexpr const char* dataFolderName = "orva-tolvo";
 constexpr const char* dataFileName = "data.json";
 constexpr const char* backupFileName = "data.json.bak";
 constexpr const char* logFolderName = "orva-tolvo-logs";
+
+/** How long a save waits for another process's save of the same data file. */
+constexpr int folderLockTimeoutMs = 10000;
+
+/** The identity of a history entry across processes. */
+juce::String entryIdentity (const ChordBankResponse& entry)
+{
+    const auto* bank = entry.chords.get();
+    return (bank != nullptr ? bank->sessionId + "\x1f" + bank->name : juce::String ("\x1f")) + "\x1f" + entry.rawResponse;
+}
 
 //==============================================================================
 // Service addresses for the instance not yet constructed (tests point it at a stand-in).
@@ -58,7 +69,7 @@ uint8_t readUint8 (const juce::var& value)
     make the whole file unreadable at the next start. */
 double readFiniteDouble (const juce::var& value, double fallback)
 {
-    const auto d = static_cast<double> (value);
+    const auto d = tolvo::json::readDouble (value, fallback);
     return std::isfinite (d) ? d : fallback;
 }
 } // namespace
@@ -81,6 +92,62 @@ struct TolvoApp::Snapshot
     std::vector<std::shared_ptr<tolvo::ChordBank>> savedChordBanks;
     std::vector<ChordBankResponse> chordBankHistory;
     std::vector<ChordPack> chord_packs;
+};
+
+/** One history entry's text at the indentation of the data file's history, with what it
+    was made from: the entry's bank and response text (shared, so that the same ones are
+    recognised by address) and the only parts of a stored entry that change, the
+    favourite marks of its chords. */
+struct TolvoApp::EntryText
+{
+    std::shared_ptr<tolvo::ChordBank> bank;
+    juce::String rawResponse;
+    int32_t statusCode = 0, credits = 0;
+    std::vector<bool> favourites;
+    std::string text;
+
+    bool matches (const ChordBankResponse& entry) const noexcept
+    {
+        if (bank != entry.chords || statusCode != entry.statusCode || credits != entry.credits
+            || rawResponse.getCharPointer().getAddress() != entry.rawResponse.getCharPointer().getAddress()
+            || favourites.size() != bank->chords.size())
+            return false;
+
+        for (size_t i = 0; i < favourites.size(); ++i)
+            if (favourites[i] != bank->chords[i].favorited.load (std::memory_order_relaxed))
+                return false;
+
+        return true;
+    }
+
+    void make (const ChordBankResponse& entry)
+    {
+        bank = entry.chords;
+        rawResponse = entry.rawResponse;
+        statusCode = entry.statusCode;
+        credits = entry.credits;
+        favourites.clear();
+
+        // The marks are read before the text, so a mark changed in between makes the
+        // next save write the entry again.
+        for (const auto& chord : bank->chords)
+            favourites.push_back (chord.favorited.load (std::memory_order_relaxed));
+
+        // juce::JSON's layout at the top level, moved in by the two levels of the file's
+        // object and its history array (juce escapes every line break inside texts).
+        const auto topLevel = juce::JSON::toString (entry.toVar());
+        const auto* bytes = topLevel.toRawUTF8();
+        text.clear();
+        text.reserve (topLevel.getNumBytesAsUTF8() + 512);
+
+        for (auto* c = bytes; *c != 0; ++c)
+        {
+            text += *c;
+
+            if (*c == '\n')
+                text += "    ";
+        }
+    }
 };
 
 //==============================================================================
@@ -290,17 +357,31 @@ bool TolvoApp::ensureLoaded()
         return false;
     }
 
+    // Read while no other process replaces the file, so the stamp is that of the text.
+    // Without the lock the file is read all the same: a stamp that does not match only
+    // makes the next save read the file again.
     juce::var parsed;
     {
+        const juce::ScopedLock writing (saveLock);
+        const tolvo::datafile::FolderLock folderLock (file.getParentDirectory(), folderLockTimeoutMs);
+        lastFile.stamp = tolvo::datafile::stampOf (file);
+
         juce::FileInputStream in (file);
 
         if (in.openedOk())
-            parsed = juce::JSON::parse (in.readEntireStreamAsString());
+            parsed = tolvo::json::parse (in.readEntireStreamAsString());
     }
 
     if (parsed.isObject())
     {
         fromJSON (parsed);
+
+        const juce::ScopedLock writing (saveLock);
+        const juce::ScopedLock sl (stateLock);
+        lastFile.history = chordBankHistory;
+
+        for (const auto& pack : chord_packs)
+            lastFile.packIds.add (pack.packId);
     }
     else
     {
@@ -419,7 +500,7 @@ TolvoApp::Snapshot TolvoApp::takeSnapshot() const
     return s;
 }
 
-juce::var TolvoApp::snapshotToVar (const Snapshot& s)
+juce::var TolvoApp::snapshotToVar (const Snapshot& s, bool withHistory)
 {
     auto* object = new juce::DynamicObject();
     juce::var result (object);
@@ -447,10 +528,15 @@ juce::var TolvoApp::snapshotToVar (const Snapshot& s)
     object->setProperty ("savedChordBanks", banks);
 
     juce::Array<juce::var> history;
-    history.ensureStorageAllocated ((int) s.chordBankHistory.size());
-    for (const auto& entry : s.chordBankHistory)
-        if (entry.chords != nullptr)
-            history.add (entry.toVar());
+
+    if (withHistory)
+    {
+        history.ensureStorageAllocated ((int) s.chordBankHistory.size());
+        for (const auto& entry : s.chordBankHistory)
+            if (entry.chords != nullptr)
+                history.add (entry.toVar());
+    }
+
     object->setProperty ("chordBankHistory", history);
 
     juce::Array<juce::var> packs;
@@ -471,6 +557,154 @@ juce::var TolvoApp::toJSON() const
     return snapshotToVar (s);
 }
 
+bool TolvoApp::writeFileText (const Snapshot& s, juce::OutputStream& out)
+{
+    // Everything but the history through juce::JSON, then the history written where
+    // juce wrote its empty array, from the entries' kept texts.
+    const auto head = juce::JSON::toString (snapshotToVar (s, false));
+    const juce::String marker ("\r\n  \"chordBankHistory\": []");
+    const auto at = head.indexOf (marker);
+
+    if (at < 0)
+    {
+        jassertfalse;
+        return out.writeText (juce::JSON::toString (snapshotToVar (s)), false, false, nullptr);
+    }
+
+    const auto& history = s.chordBankHistory;
+    historyTexts.resize (history.size());
+
+    for (size_t i = 0; i < history.size(); ++i)
+    {
+        auto& kept = historyTexts[i];
+
+        if (history[i].chords == nullptr)
+            kept = {};
+        else if (! kept.matches (history[i]))
+            kept.make (history[i]);
+    }
+
+    const std::string headText (head.toRawUTF8());
+    const auto split = (size_t) head.substring (0, at + marker.length() - 2).getNumBytesAsUTF8();
+    const auto put = [&out] (const char* data, size_t size) { return out.write (data, size); };
+
+    bool ok = put (headText.data(), split);
+    bool first = true;
+
+    for (const auto& kept : historyTexts)
+    {
+        if (kept.bank == nullptr)
+            continue;
+
+        ok = ok && (first ? put ("[\r\n    ", 7) : put (",\r\n    ", 7)) && put (kept.text.data(), kept.text.size());
+        first = false;
+    }
+
+    ok = ok && (first ? put ("[]", 2) : put ("\r\n  ]", 5));
+    return ok && put (headText.data() + split + 2, headText.size() - split - 2);
+}
+
+std::string TolvoApp::toFileText()
+{
+    const juce::ScopedLock writing (saveLock);
+
+    Snapshot s;
+    {
+        const juce::ScopedLock sl (stateLock);
+        s = takeSnapshot();
+    }
+
+    juce::MemoryOutputStream text;
+    writeFileText (s, text);
+    return { static_cast<const char*> (text.getData()), text.getDataSize() };
+}
+
+void TolvoApp::addChangesFromFile (const juce::File& file)
+{
+    const auto stamp = tolvo::datafile::stampOf (file);
+
+    if (stamp == lastFile.stamp)
+        return;
+
+    lastFile.stamp = stamp;
+
+    if (! stamp.exists)
+        return;
+
+    // Another process (or a hand) replaced the file since this one last read or wrote it.
+    const auto parsed = tolvo::json::parse (file.loadFileAsString());
+
+    if (! parsed.isObject())
+    {
+        keepUnreadableDataFile (file);
+        return;
+    }
+
+    std::vector<ChordBankResponse> fileHistory;
+
+    if (const auto* list = tolvo::json::member (parsed, "chordBankHistory").getArray())
+        for (const auto& element : *list)
+            if (auto entry = ChordBankResponse::fromVar (element))
+                fileHistory.push_back (std::move (*entry));
+
+    std::vector<ChordPack> filePacks;
+
+    if (const auto* list = tolvo::json::member (parsed, "chord_packs").getArray())
+        for (const auto& element : *list)
+            filePacks.push_back (ChordPack::fromVar (element));
+
+    // What the file held last time was seen here: whatever of it this process no longer
+    // has, it let go of itself. Only what is new since then is added.
+    std::unordered_set<juce::String> knownEntries;
+    for (const auto& entry : lastFile.history)
+        knownEntries.insert (entryIdentity (entry));
+
+    auto knownPacks = lastFile.packIds;
+    size_t addedEntries = 0, addedPacks = 0;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+
+        for (const auto& entry : chordBankHistory)
+            knownEntries.insert (entryIdentity (entry));
+
+        for (const auto& pack : chord_packs)
+            knownPacks.add (pack.packId);
+
+        for (const auto& entry : fileHistory)
+        {
+            if (knownEntries.insert (entryIdentity (entry)).second)
+            {
+                chordBankHistory.push_back (entry);
+                ++addedEntries;
+            }
+        }
+
+        for (const auto& pack : filePacks)
+        {
+            if (! knownPacks.contains (pack.packId))
+            {
+                knownPacks.add (pack.packId);
+                chord_packs.push_back (pack);
+                ++addedPacks;
+            }
+        }
+    }
+
+    lastFile.history = std::move (fileHistory);
+    lastFile.packIds.clearQuick();
+
+    for (const auto& pack : filePacks)
+        lastFile.packIds.add (pack.packId);
+
+    if (addedEntries > 0 || addedPacks > 0)
+        juce::Logger::writeToLog ("Data file: kept " + juce::String ((int) addedEntries) + " history entries and "
+                                  + juce::String ((int) addedPacks) + " packs saved by another process");
+
+    if (addedPacks > 0)
+        packsUpdatedEvent.sendAsync (true);
+}
+
 bool TolvoApp::save()
 {
     const auto file = getDataFile();
@@ -482,19 +716,42 @@ bool TolvoApp::save()
     // Held from the snapshot to the end of the write, so two saves never write at once
     // and the one that writes last also holds the newest snapshot.
     const juce::ScopedLock writing (saveLock);
+    const auto folder = file.getParentDirectory();
+    bool written = false;
 
-    Snapshot s;
+    if (tolvo::datafile::makePrivateFolder (folder))
     {
-        const juce::ScopedLock sl (stateLock);
-        // Cleared before the copy: whatever changes from here on marks the data again.
-        dirty = false;
-        s = takeSnapshot();
+        // The same for every process that saves into this folder, from the check of
+        // the file to the end of the write.
+        const tolvo::datafile::FolderLock folderLock (folder, folderLockTimeoutMs);
+
+        if (folderLock.isLocked())
+        {
+            addChangesFromFile (file);
+
+            Snapshot s;
+            {
+                const juce::ScopedLock sl (stateLock);
+                // Cleared before the copy: whatever changes from here on marks the data again.
+                dirty = false;
+                s = takeSnapshot();
+            }
+
+            written = tolvo::datafile::replacePrivatelyWith (file, [this, &s] (juce::OutputStream& out)
+                                                             { return writeFileText (s, out); });
+
+            if (written)
+            {
+                lastFile.stamp = tolvo::datafile::stampOf (file);
+                lastFile.packIds.clearQuick();
+
+                for (const auto& pack : s.chord_packs)
+                    lastFile.packIds.add (pack.packId);
+
+                lastFile.history = std::move (s.chordBankHistory);
+            }
+        }
     }
-
-    const auto text = juce::JSON::toString (snapshotToVar (s));
-
-    const bool written = tolvo::datafile::makePrivateFolder (file.getParentDirectory())
-                         && tolvo::datafile::replaceWithPrivateText (file, text);
 
     if (! written)
         dirty = true; // so the next save tries again

@@ -5,6 +5,7 @@
 
 #include "core/APIClient.h"
 #include "core/ChordModel.h"
+#include "core/DataFile.h"
 #include "core/ServiceMessages.h"
 #include "core/TolvoBroadcaster.h"
 #include "core/TolvoChangeEvent.h"
@@ -123,8 +124,17 @@ public:
 
     /** Writes the whole data file (owner-only, replaced atomically). True when data.json was
         replaced; on failure the data stays marked changed so that the next save retries.
-        Any thread but the audio thread; two saves never write at the same time. */
+        Any thread but the audio thread; two saves never write at the same time, in this
+        process or any other: each holds a lock on the data folder from its check of the
+        file to the end of its write. History entries and packs that another process
+        saved since this one last read or wrote the file are first added to this one's
+        (history entries identified by session id, bank name and response text, packs by
+        id), so a save never drops them. */
     bool save();
+
+    /** The data file's bytes as save writes them: juce::JSON::toString of toJSON, with
+        each history entry's text kept from the previous save while the entry is unchanged. */
+    std::string toFileText();
 
     /** A new random install id of the form xxxx-xx-4xx-axx-xxxxxxxxxxxx. */
     static std::string generateInstallId();
@@ -213,8 +223,21 @@ private:
         TolvoApp* owner = nullptr;
     };
 
+    /** One history entry's text as the data file holds it, with what it was made from. */
+    struct EntryText;
+
+    /** What the data file held when this process last read or wrote it. */
+    struct FileState
+    {
+        tolvo::datafile::FileStamp stamp;
+        std::vector<ChordBankResponse> history;
+        juce::StringArray packIds;
+    };
+
     Snapshot takeSnapshot() const;
-    static juce::var snapshotToVar (const Snapshot&);
+    static juce::var snapshotToVar (const Snapshot&, bool withHistory = true);
+    bool writeFileText (const Snapshot&, juce::OutputStream&);
+    void addChangesFromFile (const juce::File& file);
 
     void keepUnreadableDataFile (const juce::File& file);
     void handleTelemetryReply (const std::optional<TelemetryResponse>& reply);
@@ -222,6 +245,8 @@ private:
     void handleFullPacks (const ChordPackResponse& reply);
 
     juce::CriticalSection saveLock;
+    std::vector<EntryText> historyTexts; // guarded by saveLock, one per entry of the last snapshot
+    FileState lastFile;                  // guarded by saveLock
     std::shared_ptr<Liveness> liveness;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvoApp)

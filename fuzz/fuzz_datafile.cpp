@@ -2,6 +2,7 @@
 // parsing, the reading rules and the readers of banks, history entries and packs),
 // then writes the result back and checks that reading what was written is stable:
 // a value the reader accepts must never make the next file unreadable.
+#include "core/JsonValues.h"
 #include "core/TolvoApp.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& app = TolvoApp::getInstance();
 
     // What the loader does with the file's bytes.
-    const auto parsed = juce::JSON::parse (juce::String::createStringFromData (data, (int) size));
+    const auto parsed = tolvo::json::parse (juce::String::createStringFromData (data, (int) size));
 
     if (! parsed.isObject())
         return 0;
@@ -35,14 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     app.fromJSON (parsed);
 
     const auto written = juce::JSON::toString (app.toJSON());
-    const auto reread = juce::JSON::parse (written);
+
+    if (app.toFileText() != written.toStdString())
+        std::abort(); // a save would write other bytes than juce::JSON
+
+    const auto reread = tolvo::json::parse (written);
 
     if (! reread.isObject())
         std::abort(); // the writer produced a file that the reader rejects
 
     app.fromJSON (reread);
     const auto rewritten = juce::JSON::toString (app.toJSON());
-    app.fromJSON (juce::JSON::parse (rewritten));
+    app.fromJSON (tolvo::json::parse (rewritten));
 
     if (juce::JSON::toString (app.toJSON()) != rewritten)
         std::abort(); // reading and writing do not settle

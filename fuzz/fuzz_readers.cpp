@@ -1,7 +1,8 @@
-// Feeds arbitrary bytes through juce::JSON::parse and every reader of the chord
+// Feeds arbitrary bytes through the guarded JSON parse and every reader of the chord
 // model and of the service's replies, checks the invariants the rest of the system
 // relies on, and round-trips what the writers produce.
 #include "core/ChordModel.h"
+#include "core/JsonValues.h"
 #include "core/ServiceMessages.h"
 
 #include <cstdint>
@@ -37,8 +38,9 @@ void checkBank (const tolvo::ChordBank& bank)
 
 juce::var reparse (const juce::var& written)
 {
+    // Whatever the writers produce must pass the guard that every reader applies.
     juce::var result;
-    check (juce::JSON::parse (juce::JSON::toString (written), result).wasOk());
+    check (tolvo::json::parse (juce::JSON::toString (written), result).wasOk());
     return result;
 }
 
@@ -141,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // members and elements, so that nested shapes reach every reader.
     juce::var parsed;
 
-    if (juce::JSON::parse (text, parsed).failed())
+    if (tolvo::json::parse (text, parsed).failed())
         return 0;
 
     readParsed (parsed, firstKey);

@@ -175,6 +175,11 @@ static const ReadCase readCases[] = {
           EXPECT_EQ (app.velocityHumanize, 255);
           EXPECT_EQ (app.strumDelayMs, 12);
       } },
+    { "StrumHumanizeTextWithAHugeExponentIsIgnored", R"({ "strumHumanize": "1e0000000000000000000099999", "strumDelayMs": 7 })", [] (TolvoApp& app)
+      {
+          EXPECT_DOUBLE_EQ (app.strumHumanize, 0.0);
+          EXPECT_EQ (app.strumDelayMs, 7);
+      } },
     { "EmptyInstallIdStaysEmpty", R"({ "installId": "" })", [] (TolvoApp& app)
       {
           EXPECT_TRUE (app.installId.empty());
@@ -382,4 +387,182 @@ TEST (DataFile, WithoutAFolderNothingIsWritten)
 {
     EXPECT_FALSE (tolvo::datafile::replaceWithPrivateText (juce::File(), "x"));
     EXPECT_FALSE (tolvo::datafile::makePrivateFolder (juce::File()));
+}
+
+//==============================================================================
+// Other processes saving into the same file.
+namespace
+{
+ChordBankResponse entryFrom (const juce::String& writer, int n)
+{
+    ChordBankResponse entry (0, {});
+    entry.credits = n;
+    entry.rawResponse = "reply " + juce::String (n) + " of " + writer;
+    entry.chords = std::make_shared<tolvo::ChordBank> ("bank " + juce::String (n), writer + "-" + juce::String (n));
+    entry.chords->addChord (Chord ("C", { 60, 64, 67 }), 60);
+    entry.chords->addChord (Chord ("G", { 55, 59, 62 }), 61);
+    return entry;
+}
+
+void append (TolvoApp& app, const ChordBankResponse& entry)
+{
+    const juce::ScopedLock sl (app.stateLock);
+    app.chordBankHistory.push_back (entry);
+    app.dirty = true;
+}
+
+juce::StringArray savedEntryNames()
+{
+    juce::StringArray names;
+    const auto saved = readSavedFile();
+    for (const auto& entry : *saved["chordBankHistory"].getArray())
+        names.add (entry["chords"]["sessionId"].toString() + "/" + entry["rawResponse"].toString());
+    return names;
+}
+} // namespace
+
+TEST (DataFileSharing, EntriesAndPacksSavedElsewhereAreKeptAndWhatThisProcessDroppedStaysDropped)
+{
+    auto& app = TolvoApp::getInstance();
+    append (app, entryFrom ("here", 1));
+    ASSERT_TRUE (app.save());
+
+    // Another process read the same file, added an entry and a pack, and saved.
+    {
+        auto other = readSavedFile();
+        auto* history = other["chordBankHistory"].getArray();
+        history->add (entryFrom ("there", 2).toVar());
+        // The same session and bank with another response is another entry.
+        auto sameBankOtherReply = entryFrom ("here", 1);
+        sameBankOtherReply.rawResponse = "a different reply";
+        history->add (sameBankOtherReply.toVar());
+        ChordPack pack;
+        pack.packId = "p-there";
+        pack.name = "Pack from there";
+        other["chord_packs"].getArray()->add (pack.toVar());
+        other.getDynamicObject()->setProperty ("apiToken", "token of the other process");
+        ASSERT_TRUE (dataFile().replaceWithText (juce::JSON::toString (other)));
+    }
+
+    // This process, which only played chords or generated one more bank, saves.
+    append (app, entryFrom ("here", 3));
+    ASSERT_TRUE (app.save());
+
+    EXPECT_EQ (savedEntryNames(), juce::StringArray ({ "here-1/reply 1 of here", "here-3/reply 3 of here",
+                                                       "there-2/reply 2 of there", "here-1/a different reply" }));
+    EXPECT_EQ (readSavedFile()["chord_packs"].size(), 1);
+    EXPECT_EQ (readSavedFile()["apiToken"].toString(), "") << "everything else is this process's own";
+    EXPECT_EQ (app.getHistorySize(), 4u) << "the kept entries are in this process's history too";
+    EXPECT_EQ (app.getPacksSnapshot().size(), 1u);
+
+    // Saving again without changes elsewhere changes nothing.
+    ASSERT_TRUE (app.save());
+    EXPECT_EQ (savedEntryNames().size(), 4);
+
+    // What this process let go of since it last wrote the file does not come back.
+    {
+        const juce::ScopedLock sl (app.stateLock);
+        app.chordBankHistory.erase (app.chordBankHistory.begin());
+        app.chord_packs.clear();
+    }
+    ASSERT_TRUE (app.save());
+    EXPECT_EQ (savedEntryNames().size(), 3);
+    EXPECT_EQ (readSavedFile()["chord_packs"].size(), 0);
+}
+
+TEST (DataFileSharing, FileTextIsJuceJsonAndFollowsFavourites)
+{
+    auto& app = TolvoApp::getInstance();
+    for (int i = 0; i < 5; ++i)
+        append (app, entryFrom ("here", i));
+
+    const auto juceText = [&app] { return juce::JSON::toString (app.toJSON()).toStdString(); };
+
+    EXPECT_EQ (app.toFileText(), juceText());
+    ASSERT_TRUE (app.save());
+    EXPECT_EQ (dataFile().loadFileAsString().toStdString(), juceText());
+
+    // A favourite marked on a stored bank reaches the next save.
+    app.getHistoryEntry (3)->chords->chords[1].favorited = true;
+    ASSERT_TRUE (app.save());
+    EXPECT_TRUE ((bool) readSavedFile()["chordBankHistory"][3]["chords"]["chords"][1]["favorited"]);
+    EXPECT_EQ (dataFile().loadFileAsString().toStdString(), juceText());
+
+    // A history replaced as a whole (as the reader does) is written anew.
+    app.fromJSON (juce::JSON::parse (R"({ "chordBankHistory": [ { "statusCode": 1, "rawResponse": "only" } ] })"));
+    EXPECT_EQ (app.toFileText(), juceText());
+
+    {
+        const juce::ScopedLock sl (app.stateLock);
+        app.chordBankHistory.clear();
+    }
+    EXPECT_EQ (app.toFileText(), juceText());
+}
+
+// Runs only as a child of the test below: one process of several that save into the
+// same data file, each adding entries and, in between, saving after only playing chords.
+TEST (DataFileSharing, ChildProcess)
+{
+    const auto* writer = std::getenv ("TOLVO_DATAFILE_WRITER");
+    const auto* folder = std::getenv ("TOLVO_DATAFILE_FOLDER");
+
+    if (writer == nullptr || folder == nullptr)
+        GTEST_SKIP() << "started by DataFileSharing.ConcurrentProcessesKeepEveryEntry";
+
+    ::setenv ("XDG_CONFIG_HOME", folder, 1);
+    auto& app = TolvoApp::getInstance();
+
+    for (int i = 0; i < 20; ++i)
+    {
+        append (app, entryFrom (writer, i));
+        ASSERT_TRUE (app.save());
+        app.countChordTrigger();
+        ASSERT_TRUE (app.save());
+    }
+}
+
+TEST (DataFileSharing, ConcurrentProcessesKeepEveryEntry)
+{
+    auto& app = TolvoApp::getInstance();
+    append (app, entryFrom ("parent", 0));
+    ASSERT_TRUE (app.save());
+
+    constexpr int writers = 4;
+    ::setenv ("TOLVO_DATAFILE_FOLDER", tolvo::test::userDataFolder().getFullPathName().toRawUTF8(), 1);
+    juce::OwnedArray<juce::ChildProcess> children;
+
+    for (int w = 0; w < writers; ++w)
+    {
+        ::setenv ("TOLVO_DATAFILE_WRITER", ("writer" + juce::String (w)).toRawUTF8(), 1);
+        ASSERT_TRUE (children.add (new juce::ChildProcess())
+                         ->start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                      "--gtest_filter=DataFileSharing.ChildProcess" }));
+    }
+
+    ::unsetenv ("TOLVO_DATAFILE_WRITER");
+    ::unsetenv ("TOLVO_DATAFILE_FOLDER");
+
+    for (auto* child : children)
+    {
+        const auto output = child->readAllProcessOutput();
+        ASSERT_TRUE (child->waitForProcessToFinish (120000));
+        EXPECT_EQ (child->getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
+
+    // This process still holds only its first entry, and saves after playing a chord.
+    app.countChordTrigger();
+    ASSERT_TRUE (app.save());
+
+    const auto names = savedEntryNames();
+    EXPECT_EQ (names.size(), 1 + writers * 20);
+
+    for (int w = 0; w < writers; ++w)
+        for (int i = 0; i < 20; ++i)
+            EXPECT_TRUE (names.contains ("writer" + juce::String (w) + "-" + juce::String (i) + "/reply " + juce::String (i) + " of writer" + juce::String (w)))
+                << "writer " << w << " entry " << i;
+
+    std::set<juce::String> unique (names.begin(), names.end());
+    EXPECT_EQ (unique.size(), (size_t) names.size()) << "each entry once";
+    EXPECT_EQ (app.getHistorySize(), (size_t) names.size());
 }

@@ -30,8 +30,6 @@ OrvatolvoAudioProcessorEditor::OrvatolvoAudioProcessorEditor (OrvatolvoAudioProc
                                                  }
                                              });
 
-    mainScreen.setName ("main screen");
-    promptBuilder.setName ("new session");
     mainScreen.onLogout = [this] { signOut(); };
     promptBuilder.onClose = [] { TolvoApp::getInstance().routeEvent.sendAsync (Route::mainScreen); };
 

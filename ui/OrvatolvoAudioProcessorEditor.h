@@ -4,7 +4,9 @@
 #pragma once
 
 #include "core/TolvoApp.h"
+#include "ui/screens/MainComponent.h"
 #include "ui/screens/OnlineUnlockForm.h"
+#include "ui/screens/PromptBuilder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,12 +14,6 @@
 
 class OrvatolvoAudioProcessor;
 
-struct PendingScreen : juce::Component
-{
-    explicit PendingScreen (OrvatolvoAudioProcessor&) {}
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1a1a1a)); g.setColour (juce::Colours::white); g.drawText (getName(), getLocalBounds(), juce::Justification::centred); }
-    std::function<void()> onLogout, onClose;
-};
 
 class OrvatolvoAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
@@ -40,15 +36,15 @@ public:
     // What tests reach.
     Route getRoute() const noexcept { return route; }
     juce::Component* getShownScreen() const noexcept { return shownScreen; }
-    PendingScreen& getMainScreen() noexcept { return mainScreen; }
-    PendingScreen& getPromptBuilder() noexcept { return promptBuilder; }
+    MainComponent& getMainScreen() noexcept { return mainScreen; }
+    PromptBuilder& getPromptBuilder() noexcept { return promptBuilder; }
     OnlineUnlockForm& getLoginForm() noexcept { return loginForm; }
     bool isLoggedIn() const noexcept { return loggedIn; }
 
 private:
     OrvatolvoAudioProcessor& processor;
-    PendingScreen mainScreen;
-    PendingScreen promptBuilder;
+    MainComponent mainScreen;
+    PromptBuilder promptBuilder;
     OnlineUnlockForm loginForm;
     std::shared_ptr<int> routeToken;
     Route route = Route::loginForm;

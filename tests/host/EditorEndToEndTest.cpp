@@ -260,6 +260,53 @@ TEST (EditorEndToEnd, EditorWindowKeepsAudioRunningAndClosesFromTheWindowManager
 }
 
 //==============================================================================
+// What a host does to an editor: open it and close it again and again, at
+// every route, while the audio thread runs, in a real window.
+TEST (EditorEndToEnd, EditorOpensAndClosesAgainAndAgainAtEveryRouteWhileAudioRuns)
+{
+    if (! haveXTools())
+        GTEST_SKIP() << "needs an X display with xdotool and import (scripts/with-display.sh)";
+
+    struct Case
+    {
+        const char* name;
+        juce::String token;
+        std::vector<FixtureBank> history;
+        std::function<bool (const juce::Image&)> shows;
+    };
+
+    const std::vector<Case> cases {
+        { "signed-out", {}, { { "kept", { { "C", { 48, 52, 55 }, 60 } } } }, showsLoginForm },
+        { "no-history", "token-1", {}, showsNewSession },
+        { "history", "token-1", { { "kept", { { "C", { 48, 52, 55 }, 60 } } } }, showsMainScreen },
+    };
+
+    const auto screens = screensFolder ("lifecycle");
+
+    // Each case is a process of its own, so the plug-in reads its data file afresh.
+    for (const auto& c : cases)
+    {
+        writeHistoryFixture (c.history, c.token);
+
+        auto command = hostCommand (1);
+        command.addArray ({ "--reopen", "6", "--reopen-ms", "1200" });
+        WatchedProcess host;
+        ASSERT_TRUE (host.start (command));
+        ASSERT_TRUE (host.waitForOutput ([] (const auto& out) { return out.contains ("Window 1 open"); }, 30000)) << host.getOutput();
+
+        const auto window = findWindow ("OrvaTolvo 1");
+        ASSERT_TRUE (window.isNotEmpty());
+        EXPECT_TRUE (waitForScreen (window, screens.getChildFile (juce::String (c.name) + ".png"), c.shows, 1000)) << c.name;
+
+        ASSERT_TRUE (host.waitForExit (60000)) << host.getOutput();
+        const auto output = host.getOutput();
+        EXPECT_EQ (host.getExitCode(), 0) << output;
+        EXPECT_TRUE (output.contains ("Reopened the editors 6 times")) << output;
+        EXPECT_TRUE (output.contains ("(silent)")) << output;
+    }
+}
+
+//==============================================================================
 // The whole road of a user: a failed and a good sign-in, a new session from a
 // prompt, the bank played from the input keyboard into the host's MIDI, and
 // sign-out from the settings menu; a second instance's editor follows every
@@ -325,7 +372,8 @@ TEST (EditorEndToEnd, DISABLED_WalkFromSignInToPlayedChordAndSignOutInTwoWindows
     ASSERT_TRUE (expectBoth ("03-new-session", showsNewSession)) << host.getOutput();
 
     // 4. A prompt, then Generate: the main screen, with the new bank on the input keyboard.
-    ASSERT_TRUE (clickAt (first, 415, 260));
+    // Tab brings the keyboard focus to the prompt, the screen's first field.
+    ASSERT_TRUE (pressKeys ("Tab"));
     ASSERT_TRUE (typeText ("warm jazz chords in D minor"));
     narrate ("== 04-prompt");
     screenshot (first, screens.getChildFile ("04-prompt.png"));

@@ -164,10 +164,11 @@ TEST (EditorRoutes, SignOutSendsEveryEditorToTheLoginFormAndForgetsTheToken)
     EXPECT_TRUE (juce::JSON::parse (userDataFolder().getChildFile ("orva-tolvo/data.json"))["apiToken"].toString().isEmpty());
 
     // The client no longer sends the old token either.
-    service.service->clearRequests();
+    runMessageLoopFor (500); // lets the screens' own configuration requests arrive first
+    const auto before = service.service->getRequests().size();
     app.getApiClient().fetchConfig ([] (ConfigResponse) {});
-    ASSERT_TRUE (service.service->waitForRequests (1, 5000));
-    EXPECT_EQ (service.service->getRequests().front().header ("Authorization").trim(), "Bearer");
+    ASSERT_TRUE (service.service->waitForRequests (before + 1, 5000));
+    EXPECT_EQ (service.service->getRequests().back().header ("Authorization").trim(), "Bearer");
 }
 
 TEST (EditorRoutes, AnUnknownRouteKeepsTheShownScreen)

@@ -165,8 +165,30 @@ struct StyleSheet : public juce::Component
     juce::TextEditor email, prompt, other;
 };
 
+/** The ten icons at their drawn sizes (10 and 18 px) and enlarged (50 px), on panel grey. */
+struct IconSheet : public juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        auto& lf = CustomLookAndFeel::getInstance();
+        g.fillAll (lf.panel);
+
+        for (size_t i = 0; i < lf.icons.size(); ++i)
+        {
+            if (lf.icons[i] == nullptr)
+                continue;
+
+            const auto x = 10.0f + (float) i * 80.0f;
+            lf.icons[i]->drawWithin (g, { x, 10.0f, 10.0f, 10.0f }, juce::RectanglePlacement::centred, 1.0f);
+            lf.icons[i]->drawWithin (g, { x + 20.0f, 6.0f, 18.0f, 18.0f }, juce::RectanglePlacement::centred, 1.0f);
+            lf.icons[i]->drawWithin (g, { x, 34.0f, 50.0f, 50.0f }, juce::RectanglePlacement::centred, 1.0f);
+        }
+    }
+};
+
 const gallery::Registration reg ([]
 {
+    gallery::add ("style-icons", 810, 94, [] { return std::make_unique<IconSheet>(); });
     gallery::add ("style-sheet", 830, 430, [] { return std::make_unique<StyleSheet>(); });
 });
 } // namespace

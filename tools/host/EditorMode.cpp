@@ -38,9 +38,12 @@ namespace
     class EditorSession final : private juce::Timer
     {
     public:
-        EditorSession (std::vector<std::unique_ptr<HostedPlugin>>& pluginsToShow, double timeLimitSeconds)
+        EditorSession (std::vector<std::unique_ptr<HostedPlugin>>& pluginsToShow, double timeLimitSeconds, int reopenCount,
+                       int reopenIntervalMs)
             : plugins (pluginsToShow),
-              deadline (timeLimitSeconds > 0.0 ? juce::Time::getMillisecondCounterHiRes() + 1000.0 * timeLimitSeconds : 0.0)
+              deadline (timeLimitSeconds > 0.0 ? juce::Time::getMillisecondCounterHiRes() + 1000.0 * timeLimitSeconds : 0.0),
+              reopensLeft (reopenCount),
+              reopenInterval (reopenIntervalMs)
         {
         }
 
@@ -57,7 +60,7 @@ namespace
                 const auto number = (int) i + 1;
                 auto window = std::make_unique<PluginWindow> (plugins[i]->getInstance(),
                                                               "OrvaTolvo " + juce::String (number),
-                                                              juce::Point<int> (40 + 60 * (int) i, 40 + 40 * (int) i));
+                                                              juce::Point<int> (20 + 740 * (int) i, 20 + 440 * (int) i));
 
                 if (! window->hasEditor())
                 {
@@ -74,6 +77,8 @@ namespace
                 windows.push_back (std::move (window));
             }
 
+            announced = 0;
+            openedAt = juce::Time::getMillisecondCounterHiRes();
             startTimer (10);
             return true;
         }
@@ -92,6 +97,30 @@ namespace
             printOutput();
 
             if (stopSignalled || (deadline > 0.0 && juce::Time::getMillisecondCounterHiRes() >= deadline))
+                finish();
+            else if (reopenInterval > 0 && juce::Time::getMillisecondCounterHiRes() - openedAt >= reopenInterval)
+                reopen();
+        }
+
+        /** Closes every editor and opens it again, as a user does in a DAW, while the
+            audio keeps running; the session ends after the last reopening. */
+        void reopen()
+        {
+            if (finished)
+                return;
+
+            if (reopensLeft <= 0)
+            {
+                printLine ("Reopened the editors " + juce::String (reopensDone) + " times");
+                finish();
+                return;
+            }
+
+            --reopensLeft;
+            ++reopensDone;
+            closeWindows();
+
+            if (! openWindows())
                 finish();
         }
 
@@ -134,6 +163,10 @@ namespace
         const double deadline;
         size_t announced = 0;
         bool finished = false;
+        int reopensLeft = 0;
+        int reopensDone = 0;
+        const int reopenInterval;
+        double openedAt = 0.0;
     };
 } // namespace
 
@@ -165,6 +198,8 @@ int runEditorMode (const juce::StringArray& args)
     const auto blockSize = option (args, "--block-size", "512").getIntValue();
     const auto numInstances = juce::jlimit (1, 8, option (args, "--instances", "1").getIntValue());
     const auto timeLimit = option (args, "--seconds", "0").getDoubleValue();
+    const auto reopenCount = juce::jmax (0, option (args, "--reopen", "0").getIntValue());
+    const auto reopenMs = reopenCount > 0 ? juce::jmax (50, option (args, "--reopen-ms", "400").getIntValue()) : 0;
 
     if (sampleRate <= 0.0 || blockSize <= 0)
         return 2;
@@ -212,7 +247,7 @@ int runEditorMode (const juce::StringArray& args)
 
     int result = 0;
     {
-        EditorSession session (plugins, timeLimit);
+        EditorSession session (plugins, timeLimit, reopenCount, reopenMs);
 
         if (session.openWindows())
         {

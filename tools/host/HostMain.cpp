@@ -31,7 +31,9 @@ constexpr auto usage =
     "  --editor              open the plug-in's editor in a window instead, keep processing\n"
     "                        audio blocks and print the MIDI that comes out, until the\n"
     "                        window is closed, --seconds N have passed or Ctrl-C\n"
-    "  --instances N         editor mode: N instances, each with its own window (default 1)\n";
+    "  --instances N         editor mode: N instances, each with its own window (default 1)\n"
+    "  --reopen N            editor mode: close and reopen the editors N times, every\n"
+    "                        --reopen-ms M milliseconds (default 400), then end\n";
 
 juce::String option (const juce::StringArray& args, const juce::String& name, const juce::String& fallback = {})
 {
