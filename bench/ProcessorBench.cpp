@@ -2,8 +2,7 @@
 // 10-note chords whose 16 keys are released and pressed again at every block,
 // with humanize. Each benchmark also times, in the same run and on the same
 // events, a plain MIDI pass-through (the floor) and reports the ratio to it.
-#include "core/TolvoApp.h"
-#include "processor/OrvatolvoAudioProcessor.h"
+#include "tests/ProcessorFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,44 +12,21 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-struct SilentLogger final : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
-/** JUCE, a private per-user folder and the history bank, once per process. */
+/** JUCE, a private per-user folder and the history bank, for the whole run (main). */
 struct Environment
 {
     Environment()
     {
-        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tolvo-bench-home", "", false);
-        home.getChildFile (".config").createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        juce::Logger::setCurrentLogger (&logger);
-
         auto bank = std::make_shared<tolvo::ChordBank> ("Bench", "session");
 
         for (int key = 48; key < 64; ++key)
             bank->addChord (Chord ("ten", { 36 + key % 12, 40, 43, 47, 50, 53, 57, 60, 64, 67 }), key);
 
-        auto& app = TolvoApp::getInstance();
-        app.ensureLoaded();
-        ChordBankResponse entry;
-        entry.chords = bank;
-        const juce::ScopedLock sl (app.stateLock);
-        app.chordBankHistory.push_back (entry);
+        tolvo::test::addHistoryEntry (bank);
     }
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    SilentLogger logger;
+    tolvo::test::ProcessorFixture fixture { "tolvo-bench-home" };
 };
-
-Environment& environment()
-{
-    static Environment e;
-    return e;
-}
 
 /** The block's input: the 16 keys released, then pressed again. */
 void fillInput (juce::MidiBuffer& midi)
@@ -79,12 +55,10 @@ void passThrough (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, juce:
 
 void runProcessor (benchmark::State& state, bool withBank)
 {
-    environment();
     const auto blockSize = (int) state.range (0);
 
     OrvatolvoAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
-    processor.prepareToPlay (48000.0, blockSize);
+    tolvo::test::BlockRunner runner (processor, 48000.0, blockSize);
     processor.player.strumDelayMs = 20;
     processor.player.strumHumanize = 0.5;
     processor.player.velocityHumanize = 20;
@@ -93,8 +67,9 @@ void runProcessor (benchmark::State& state, bool withBank)
     if (withBank)
         processor.selectBankFromHistory (0);
 
-    juce::AudioBuffer<float> audio (2, blockSize);
-    juce::MidiBuffer midi, spare;
+    auto& audio = runner.audio;
+    auto& midi = runner.midi;
+    juce::MidiBuffer spare;
     midi.ensureSize (64 * 1024);
     spare.ensureSize (64 * 1024);
 
@@ -145,4 +120,16 @@ void BM_TenNoteChords16Keys (benchmark::State& state) { runProcessor (state, tru
 BENCHMARK (BM_NoBank)->Arg (64)->Arg (512)->Arg (2048)->UseManualTime()->Unit (benchmark::kNanosecond);
 BENCHMARK (BM_TenNoteChords16Keys)->Arg (64)->Arg (512)->Arg (2048)->UseManualTime()->Unit (benchmark::kNanosecond);
 
-BENCHMARK_MAIN();
+// JUCE shuts down when main returns, before the process's static objects go.
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    const Environment environment;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,8 +1,7 @@
 // Feeds arbitrary bytes to the processor's setStateInformation, plays a few
 // blocks of chords with whatever settings the bytes gave, and checks that the
 // settings come back unchanged from getStateInformation.
-#include "core/TolvoApp.h"
-#include "processor/OrvatolvoAudioProcessor.h"
+#include "tests/ProcessorFixture.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,59 +15,36 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-/** Keeps the processor's log lines off the console, which would only slow the run. */
-struct SilentLogger final : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 struct Harness
 {
     Harness()
     {
-        // The application object reads and writes its data file under this folder.
-        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tolvo-fuzz-home", "", false);
-        home.getChildFile (".config").createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        juce::Logger::setCurrentLogger (&logger);
-
-        auto& app = TolvoApp::getInstance();
-        app.ensureLoaded();
+        using namespace tolvo::test;
 
         for (int b = 0; b < 3; ++b)
-        {
-            auto bank = std::make_shared<tolvo::ChordBank> ("Bank " + juce::String (b), "session");
-            bank->addChord (Chord ("a", { 60, 64, 67, 71, 74, 77, 81, 84, 88, 91 }), 60);
-            bank->addChord (Chord ("b", { 0, 127, -5 }), 61);
-            bank->addChord (Chord ("c", {}), 62);
-            ChordBankResponse entry;
-            entry.statusCode = b == 2 ? ChordBankResponse::noSuccess : ChordBankResponse::success;
-            entry.chords = bank;
-            const juce::ScopedLock sl (app.stateLock);
-            app.chordBankHistory.push_back (entry);
-        }
+            addHistoryEntry (makeBank ("Bank " + juce::String (b), { { 60, { 60, 64, 67, 71, 74, 77, 81, 84, 88, 91 } },
+                                                                     { 61, { 0, 127, -5 } },
+                                                                     { 62, {} } }),
+                             b == 2 ? ChordBankResponse::noSuccess : ChordBankResponse::success);
 
+        // A pack whose second bank is empty.
         ChordPack pack;
         pack.name = "Pack";
         pack.chord_banks.resize (2);
         pack.chord_banks[0].chords = { Chord ("x", { 48, 52, 55 }), Chord ("y", { 50, 53, 57 }) };
         {
+            auto& app = TolvoApp::getInstance();
             const juce::ScopedLock sl (app.stateLock);
             app.chord_packs.push_back (pack);
         }
 
         processor = std::make_unique<OrvatolvoAudioProcessor>();
-        processor->setRateAndBufferSizeDetails (44100.0, 4096);
-        processor->prepareToPlay (44100.0, 4096);
-        midi.ensureSize (4096);
+        runner = std::make_unique<BlockRunner> (*processor, 44100.0, 4096);
     }
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    SilentLogger logger;
+    tolvo::test::ProcessorFixture fixture { "tolvo-fuzz-home" };
     std::unique_ptr<OrvatolvoAudioProcessor> processor;
-    juce::AudioBuffer<float> audio { 2, 4096 };
-    juce::MidiBuffer midi;
+    std::unique_ptr<tolvo::test::BlockRunner> runner;
 };
 
 Harness& harness()
@@ -88,24 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     processor.setStateInformation (data, (int) juce::jmin (size, (size_t) 1 << 20));
 
     // Keys and block sizes come from the bytes as well.
+    std::vector<juce::MidiMessage> input;
+
     for (int block = 0; block < 4; ++block)
     {
-        h.midi.clear();
+        input.clear();
 
         for (size_t i = 0; i < juce::jmin (size, (size_t) 12); ++i)
         {
             const auto byte = data[(i + (size_t) block) % size];
             const auto key = 58 + byte % 6;
-            h.midi.addEvent (((byte >> 3) + block) % 2 == 0 ? juce::MidiMessage::noteOn (1 + byte % 16, key, (uint8_t) (1 + byte % 127))
-                                                            : juce::MidiMessage::noteOff (1 + byte % 16, key),
-                             0);
+            input.push_back (((byte >> 3) + block) % 2 == 0 ? juce::MidiMessage::noteOn (1 + byte % 16, key, (uint8_t) (1 + byte % 127))
+                                                            : juce::MidiMessage::noteOff (1 + byte % 16, key));
         }
 
         const auto numSamples = size > 0 ? 1 + (data[(size_t) block % size] * 16) % 4096 : 64;
-        juce::AudioBuffer<float> audio (h.audio.getArrayOfWritePointers(), 2, numSamples);
-        processor.processBlock (audio, h.midi);
 
-        for (const auto metadata : h.midi)
+        for (const auto metadata : h.runner->run (numSamples, input))
         {
             const auto m = metadata.getMessage();
 

@@ -1,5 +1,5 @@
 # Shared by the run and test scripts: where the build trees live and how the
-# main tree is configured and built.
+# main tree and the sanitizer tree are configured and built.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
 # Lets build trees in different checkouts share compiler-cache entries.
@@ -8,6 +8,30 @@ export CCACHE_BASEDIR="$ROOT"
 configure_and_build_main() {
     cmake -S "$ROOT" -B "$ROOT/build/main" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTOLVO_BUILD_TESTS=ON -DTOLVO_BUILD_TOOLS=ON -DTOLVO_BUILD_BENCH=ON > /dev/null
-    cmake --build "$ROOT/build/main" --parallel "$JOBS"
+        -DTOLVO_BUILD_TESTS=ON -DTOLVO_BUILD_TOOLS=ON -DTOLVO_BUILD_BENCH=ON > /dev/null &&
+        cmake --build "$ROOT/build/main" --parallel "$JOBS"
 }
+
+# configure_sanitizer_tree NAME SANITIZERS [CMAKE_ARGS...]
+# A tree of build/NAME whose every target is built with -fsanitize=SANITIZERS,
+# at -O1 with line tables only: enough for the sanitizers' stack traces, quick
+# enough for them to run, and much cheaper to compile than -O2 with full debug
+# information. CC and CXX choose the compiler (the fuzzers need clang). No
+# benchmarks; the caller builds only the targets it runs (tolvo_test_programs,
+# tolvo_fuzzers).
+configure_sanitizer_tree() {
+    local tree="$ROOT/build/$1" sanitizers="$2"
+    shift 2
+    local flags="-O1 -g1 -DNDEBUG"
+    if [[ "${CXX:-}" == clang* ]]; then flags="-O1 -gline-tables-only -DNDEBUG"; fi
+    cmake -S "$ROOT" -B "$tree" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+        -DTOLVO_SANITIZE="$sanitizers" -DTOLVO_BUILD_BENCH=OFF "$@" > /dev/null
+}
+
+# The sanitizers' settings; the suppressions are for reports inside JUCE only.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ROOT/tests/sanitizers/ubsan.supp"
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/lsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp"

@@ -30,7 +30,6 @@ OrvatolvoAudioProcessorEditor::OrvatolvoAudioProcessorEditor (OrvatolvoAudioProc
                                                  }
                                              });
 
-    mainScreen.setName ("main screen");
     mainScreen.onLogout = [this] { signOut(); };
     promptBuilder.onClose = [] { TolvoApp::getInstance().routeEvent.sendAsync (Route::mainScreen); };
 

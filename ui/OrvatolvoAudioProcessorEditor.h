@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/TolvoApp.h"
+#include "ui/screens/MainComponent.h"
 #include "ui/screens/OnlineUnlockForm.h"
 #include "ui/screens/PromptBuilder.h"
 
@@ -13,12 +14,6 @@
 
 class OrvatolvoAudioProcessor;
 
-struct PendingScreen : juce::Component
-{
-    explicit PendingScreen (OrvatolvoAudioProcessor&) {}
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1a1a1a)); g.setColour (juce::Colours::white); g.drawText (getName(), getLocalBounds(), juce::Justification::centred); }
-    std::function<void()> onLogout;
-};
 
 class OrvatolvoAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
@@ -41,14 +36,14 @@ public:
     // What tests reach.
     Route getRoute() const noexcept { return route; }
     juce::Component* getShownScreen() const noexcept { return shownScreen; }
-    PendingScreen& getMainScreen() noexcept { return mainScreen; }
+    MainComponent& getMainScreen() noexcept { return mainScreen; }
     PromptBuilder& getPromptBuilder() noexcept { return promptBuilder; }
     OnlineUnlockForm& getLoginForm() noexcept { return loginForm; }
     bool isLoggedIn() const noexcept { return loggedIn; }
 
 private:
     OrvatolvoAudioProcessor& processor;
-    PendingScreen mainScreen;
+    MainComponent mainScreen;
     PromptBuilder promptBuilder;
     OnlineUnlockForm loginForm;
     std::shared_ptr<int> routeToken;

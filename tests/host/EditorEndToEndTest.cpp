@@ -262,7 +262,7 @@ TEST (EditorEndToEnd, EditorWindowKeepsAudioRunningAndClosesFromTheWindowManager
 //==============================================================================
 // What a host does to an editor: open it and close it again and again, at
 // every route, while the audio thread runs, in a real window.
-TEST (EditorEndToEnd, DISABLED_EditorOpensAndClosesAgainAndAgainAtEveryRouteWhileAudioRuns)
+TEST (EditorEndToEnd, EditorOpensAndClosesAgainAndAgainAtEveryRouteWhileAudioRuns)
 {
     if (! haveXTools())
         GTEST_SKIP() << "needs an X display with xdotool and import (scripts/with-display.sh)";

@@ -54,7 +54,8 @@ TEST (MainScreenConcurrency, ControlsWriteTheEngineWhileBlocksPlayChords)
     const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                   &main->directionControl, &main->directionControl, now, {}, now, 1, false);
 
-    const auto end = juce::Time::getMillisecondCounter() + 1500;
+    // Well inside the processor's 3000 ms start-up job, whose thread this test does not exercise.
+    const auto end = juce::Time::getMillisecondCounter() + 800;
 
     while (juce::Time::getMillisecondCounter() < end)
     {

@@ -5,6 +5,7 @@
 #include "tools/host/EditorMode.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/StateBlob.h"
+#include "tools/CommandLine.h"
 
 #include <juce_events/juce_events.h>
 
@@ -35,16 +36,8 @@ constexpr auto usage =
     "  --reopen N            editor mode: close and reopen the editors N times, every\n"
     "                        --reopen-ms M milliseconds (default 400), then end\n";
 
-juce::String option (const juce::StringArray& args, const juce::String& name, const juce::String& fallback = {})
-{
-    const auto index = args.indexOf (name);
-    return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
-}
-
-void print (const juce::String& line)
-{
-    std::cout << line << std::endl;
-}
+using tolvo::tools::option;
+using tolvo::tools::print;
 
 juce::String describe (const juce::MidiMessage& message)
 {
@@ -246,10 +239,5 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    return run (args);
+    return run (tolvo::tools::arguments (argc, argv));
 }

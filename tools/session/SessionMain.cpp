@@ -3,6 +3,7 @@
 // file and prints the new bank. The password is read from standard input so
 // that it never shows in a process list.
 #include "core/TolvoApp.h"
+#include "tools/CommandLine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -23,16 +24,8 @@ constexpr auto usage =
     "  --password-file PATH  read the password from this file instead of standard input\n"
     "The password is the first line of standard input (or of the password file).\n";
 
-juce::String option (const juce::StringArray& args, const juce::String& name, const juce::String& fallback = {})
-{
-    const auto index = args.indexOf (name);
-    return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
-}
-
-void print (const juce::String& line)
-{
-    std::cout << line << std::endl;
-}
+using tolvo::tools::option;
+using tolvo::tools::print;
 
 juce::String noteName (int note)
 {
@@ -163,10 +156,5 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    return run (args);
+    return run (tolvo::tools::arguments (argc, argv));
 }

@@ -6,6 +6,7 @@
 // --delay-ms holds every answer back that long (a slow or stalled service);
 // --request-log appends "METHOD target" for each request as it arrives.
 #include "StandInService.h"
+#include "tools/CommandLine.h"
 
 #include <atomic>
 #include <csignal>
@@ -27,26 +28,20 @@ int usage (const char* message)
 
 int main (int argc, char** argv)
 {
-    juce::String configPath, requestLogPath;
-    int port = TOLVO_SERVICE_PORT;
-    int delayMs = 0;
+    using namespace tolvo::tools;
+    const auto args = arguments (argc, argv);
 
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String arg (argv[i]);
-        if (arg == "--config" && i + 1 < argc)
-            configPath = argv[++i];
-        else if (arg == "--port" && i + 1 < argc)
-            port = juce::String (argv[++i]).getIntValue();
-        else if (arg == "--delay-ms" && i + 1 < argc)
-            delayMs = juce::String (argv[++i]).getIntValue();
-        else if (arg == "--request-log" && i + 1 < argc)
-            requestLogPath = argv[++i];
-        else if (arg == "--help" || arg == "-h")
-            return usage (nullptr);
-        else
-            return usage (("unknown argument " + arg).toRawUTF8());
-    }
+    if (args.contains ("--help") || args.contains ("-h"))
+        return usage (nullptr);
+
+    if (const auto unknown = unknownArgument (args, { "--config", "--port", "--delay-ms", "--request-log" }); unknown.isNotEmpty())
+        return usage (("unknown argument " + unknown).toRawUTF8());
+
+    const auto configPath = option (args, "--config");
+    const auto port = option (args, "--port", juce::String (TOLVO_SERVICE_PORT)).getIntValue();
+    const auto delayMs = option (args, "--delay-ms", "0").getIntValue();
+    const auto requestLogPath = option (args, "--request-log");
+
     if (configPath.isEmpty())
         return usage ("--config is required");
     if (port <= 0 || port > 65535)

@@ -1,0 +1,27 @@
+# Settings for Debian's JUCE (juce-modules-source), shared by every target that
+# compiles JUCE's modules itself: the plug-in's library and the host harness's
+# own JUCE build.
+#
+#   tolvo_use_debian_juce(<target>)
+#
+# Debian's JUCE leaves out the zlib, libpng and libjpeg code that JUCE bundles,
+# so the system's libraries stand in for them; the audio-format readers that
+# would need FLAC and Ogg Vorbis are switched off, but Debian's module sources
+# still reference those libraries, so they are linked as well. The settings are
+# PUBLIC: whatever links the target sees the JUCE headers configured the same
+# way as the code it links.
+function(tolvo_use_debian_juce target)
+    target_compile_definitions(${target} PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_INCLUDE_ZLIB_CODE=0
+        JUCE_INCLUDE_PNGLIB_CODE=0
+        JUCE_INCLUDE_JPEGLIB_CODE=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_MODAL_LOOPS_PERMITTED=1)
+    target_link_libraries(${target} PUBLIC
+        juce::juce_recommended_config_flags
+        z png jpeg FLAC vorbisenc vorbisfile vorbis ogg)
+endfunction()
