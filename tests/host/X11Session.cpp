@@ -151,9 +151,15 @@ void WatchedProcess::kill()
 
 std::optional<juce::String> runProgram (const juce::StringArray& arguments, int timeoutMs)
 {
+    // readAllProcessOutput waits for the program to end, so the time limit is
+    // put on the program itself: a stuck "import" holds the X server grabbed
+    // and would stall every other client of the display.
+    juce::StringArray command { "timeout", "-k", "2", juce::String (juce::jmax (1, timeoutMs / 1000)) };
+    command.addArray (arguments);
+
     juce::ChildProcess child;
 
-    if (! child.start (arguments, juce::ChildProcess::wantStdOut))
+    if (! child.start (command, juce::ChildProcess::wantStdOut))
         return std::nullopt;
 
     const auto text = child.readAllProcessOutput();
