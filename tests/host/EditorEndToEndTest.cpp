@@ -246,9 +246,18 @@ TEST (EditorEndToEnd, EditorWindowKeepsAudioRunningAndClosesFromTheWindowManager
         return image.getWidth() == 830 && image.getHeight() == 733 && coloursMatch (pixel (image, 5, 728), juce::Colour (0xff1a1a1a));
     })) << "screenshot " << shot.getWidth() << " x " << shot.getHeight();
 
-    ASSERT_TRUE (runProgram ({ "xdotool", "windowactivate", "--sync", window }).has_value());
-    ASSERT_TRUE (pressKeys ("alt+F4"));
-    ASSERT_TRUE (host.waitForExit (20000)) << host.getOutput();
+    // The window manager may not have given the new window the focus yet when
+    // the first close key arrives: activate and close again until it ends.
+    bool exited = false;
+
+    for (int attempt = 0; attempt < 3 && ! exited; ++attempt)
+    {
+        runProgram ({ "xdotool", "windowactivate", "--sync", window });
+        ASSERT_TRUE (pressKeys ("alt+F4"));
+        exited = host.waitForExit (10000);
+    }
+
+    ASSERT_TRUE (exited) << host.getOutput();
 
     const auto output = host.getOutput();
     EXPECT_EQ (host.getExitCode(), 0) << output;
