@@ -3,6 +3,7 @@
 #include "tools/gallery/Gallery.h"
 
 #include "core/TolvoApp.h"
+#include "tests/PrivateHome.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -80,25 +81,6 @@ void setCredits (int32_t balance)
 
 namespace
 {
-/** A new private folder for the per-user files, so the gallery never reads or
-    writes the real user's data; set before the application object exists. */
-juce::File usePrivateConfigFolder()
-{
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("tolvo-gallery-XXXXXX")
-                       .getFullPathName()
-                       .toStdString();
-    if (::mkdtemp (pattern.data()) == nullptr)
-        return {};
-
-    const juce::File home (pattern);
-    const auto config = home.getChildFile (".config");
-    config.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-    return home;
-}
-
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
@@ -186,7 +168,9 @@ int main (int argc, char** argv)
         }
     }
 
-    const auto home = usePrivateConfigFolder();
+    // A new private folder for the per-user files, set before the application
+    // object exists, so the gallery never reads or writes the real user's data.
+    const auto home = tolvo::test::usePrivateHome ("tolvo-gallery");
     if (home == juce::File())
     {
         std::cerr << "tolvo-gallery: cannot create a private config folder\n";
