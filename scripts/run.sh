@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the plug-in and runs the product's main job on
-# this machine: the plug-in is installed to ~/.vst3, the stand-in chord service
-# takes the place of the online one, tolvo-session signs in with the demo
-# account and generates a bank from a prompt through the plug-in's own client
-# code, and tolvo-host (a VST3 host on JUCE's hosting code) loads the installed
-# plug-in, selects that bank through the instance state and plays a few keys,
-# printing the chord notes that come out.
+# Sets up the machine, builds the plug-in and runs the product's main job: the
+# plug-in is installed to ~/.vst3, the stand-in chord service takes the place
+# of the online one, and tolvo-host (a VST3 host on JUCE's hosting code) opens
+# the installed plug-in's editor in a window, keeps its audio running and
+# prints every MIDI message that comes out while you sign in with the demo
+# account, generate a chord bank and play it.
 #
-#   bash scripts/run.sh ["prompt"]        (or TOLVO_PROMPT="...")
+# Without a display (no DISPLAY, or TOLVO_FORCE_XVFB=1) the same walk-through
+# runs by itself on a private X server: it signs in, generates a bank, plays a
+# chord from the editor's keyboard and signs out, printing each step and the
+# MIDI that comes out, and keeps a screenshot of every step.
+#
+#   bash scripts/run.sh
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -15,9 +19,19 @@ bash "$ROOT/scripts/setup.sh"
 configure_and_build_main
 
 build="$ROOT/build/main"
+
+if [[ -z "${DISPLAY:-}" || "${TOLVO_FORCE_XVFB:-0}" == "1" ]]; then
+    screens="$build/e2e-screens/walk"
+    echo "== No display: the walk-through runs by itself on a private X server"
+    (cd "$build" && TOLVO_E2E_ECHO=1 TOLVO_FORCE_XVFB=1 bash "$ROOT/scripts/with-display.sh" \
+        ./tests/orvatolvo_host_tests --gtest_brief=1 \
+        --gtest_filter='EditorEndToEnd.WalkFromSignInToPlayedChordAndSignOutInTwoWindows')
+    echo "== Screenshots of every step: $screens"
+    exit 0
+fi
+
 bundle="$build/OrvaTolvo_artefacts/RelWithDebInfo/VST3/OrvaTolvo.vst3"
 standin_config="$ROOT/tools/standin/standin-config.json"
-prompt="${1:-${TOLVO_PROMPT:-warm neo-soul chords in E minor}}"
 
 # 1. Install the plug-in where VST3 hosts look for it on Linux.
 mkdir -p "$HOME/.vst3"
@@ -43,11 +57,13 @@ if [[ -e "$data_file" ]] && ! grep -Eq "\"username\": *\"$demo_user\"" "$data_fi
 fi
 export XDG_CONFIG_HOME="$config_home"
 
-# 4. Start the stand-in service on its default port, or the next free one.
+# 4. The stand-in service, on the port the plug-in was built to call.
+port="$(sed -n 's/^TOLVO_SERVICE_PORT:STRING=//p' "$build/CMakeCache.txt")"
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=18573
-while port_in_use "$port"; do port=$((port + 1)); done
-service_url="http://127.0.0.1:$port/api"
+if port_in_use "$port"; then
+    echo "run.sh: port $port, which the plug-in calls, is taken by another program; stop it and run again." >&2
+    exit 1
+fi
 service_log="$(mktemp -t tolvo-standin.XXXXXX.log)"
 "$build/tools/standin/tolvo-standin" --config "$standin_config" --port "$port" > "$service_log" 2>&1 &
 standin_pid=$!
@@ -65,24 +81,15 @@ for _ in $(seq 100); do
     if ! kill -0 "$standin_pid" 2> /dev/null; then cat "$service_log"; exit 1; fi
     sleep 0.1
 done
-echo "== Stand-in chord service on $service_url"
+echo "== Stand-in chord service on http://127.0.0.1:$port/api"
 
-# 5. Sign in and generate a bank through the plug-in's own application object
-#    and client. The password goes through a pipe, never the command line.
-if [[ -x "$build/tools/session/tolvo-session" ]]; then
-    echo "== Session as \"$demo_user\": \"$prompt\""
-    printf '%s\n' "$demo_password" | "$build/tools/session/tolvo-session" \
-        --user "$demo_user" --prompt "$prompt" \
-        --service-url "$service_url" --login-url "$service_url/v1/login"
-else
-    echo "== tolvo-session is not built (it needs the application object): no new bank"
-fi
-
-# 6. Play the newest bank of the history through the installed plug-in. The
-#    plug-in's own log lines go to a file, so the notes read in order.
-echo "== Playing it in the host harness"
+# 5. The editor in a window. The plug-in's own log lines go to a file, so the
+#    MIDI lines read in order.
+echo "== Sign in with the demo account: username \"$demo_user\", password \"$demo_password\"."
+echo "   Describe the chords you want and press Generate, then click the marked keys"
+echo "   of the Input keyboard. Close the window to end."
 plugin_log="$build/tolvo-host-plugin.log"
-if ! "$build/tools/host/tolvo-host" --plugin "$HOME/.vst3/OrvaTolvo.vst3" 2> "$plugin_log"; then
+if ! "$build/tools/host/tolvo-host" --plugin "$HOME/.vst3/OrvaTolvo.vst3" --editor 2> "$plugin_log"; then
     cat "$plugin_log" >&2
     exit 1
 fi

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/TolvoApp.h"
+#include "ui/ClickFocusKeeper.h"
 #include "ui/screens/MainComponent.h"
 #include "ui/screens/OnlineUnlockForm.h"
 #include "ui/screens/PromptBuilder.h"
@@ -50,6 +51,7 @@ private:
     Route route = Route::loginForm;
     juce::Component* shownScreen = nullptr;
     bool loggedIn = false;
+    ClickFocusKeeper clickFocusKeeper { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvatolvoAudioProcessorEditor)
 };

@@ -320,7 +320,7 @@ TEST (EditorEndToEnd, EditorOpensAndClosesAgainAndAgainAtEveryRouteWhileAudioRun
 // prompt, the bank played from the input keyboard into the host's MIDI, and
 // sign-out from the settings menu; a second instance's editor follows every
 // change of screen.
-TEST (EditorEndToEnd, DISABLED_WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
+TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
 {
     if (! haveXTools())
         GTEST_SKIP() << "needs an X display with xdotool and import (scripts/with-display.sh)";
@@ -362,11 +362,9 @@ TEST (EditorEndToEnd, DISABLED_WalkFromSignInToPlayedChordAndSignOutInTwoWindows
     ASSERT_TRUE (expectBoth ("01-login-form", showsLoginForm)) << host.getOutput();
 
     // 2. A wrong password: the failure text, and still the login form.
-    // Inside the host's embedding a click gives the plug-in the keyboard focus
-    // once; from then on Tab moves it between the fields, as for a keyboard user.
     ASSERT_TRUE (clickAt (first, 415, 348));
     ASSERT_TRUE (typeText (account["username"].toString()));
-    ASSERT_TRUE (pressKeys ("Tab"));
+    ASSERT_TRUE (clickAt (first, 415, 428));
     ASSERT_TRUE (typeText ("not-the-password"));
     ASSERT_TRUE (clickAt (first, 230, 563));
     narrate ("== 02-failed-sign-in");
@@ -375,14 +373,14 @@ TEST (EditorEndToEnd, DISABLED_WalkFromSignInToPlayedChordAndSignOutInTwoWindows
 
     // 3. The demo account's password, sent with Return: an empty history leads to
     //    the new-session screen, in both windows.
+    ASSERT_TRUE (clickAt (first, 415, 428));
     ASSERT_TRUE (pressKeys ("ctrl+a"));
     ASSERT_TRUE (typeText (account["password"].toString()));
     ASSERT_TRUE (pressKeys ("Return"));
     ASSERT_TRUE (expectBoth ("03-new-session", showsNewSession)) << host.getOutput();
 
     // 4. A prompt, then Generate: the main screen, with the new bank on the input keyboard.
-    // Tab brings the keyboard focus to the prompt, the screen's first field.
-    ASSERT_TRUE (pressKeys ("Tab"));
+    ASSERT_TRUE (clickAt (first, 400, 300));
     ASSERT_TRUE (typeText ("warm jazz chords in D minor"));
     narrate ("== 04-prompt");
     screenshot (first, screens.getChildFile ("04-prompt.png"));

@@ -199,7 +199,8 @@ juce::String findWindow (const juce::String& title, int timeoutMs)
 bool clickAt (const juce::String& windowId, int x, int y)
 {
     return runProgram ({ "xdotool", "mousemove", "--sync", "--window", windowId, juce::String (x), juce::String (y) }).has_value()
-        && runProgram ({ "xdotool", "click", "1" }).has_value();
+        && runProgram ({ "xdotool", "click", "1" }).has_value()
+        && (juce::Thread::sleep (150), true); // a person's pause before typing into what was clicked
 }
 
 bool typeText (const juce::String& text)
