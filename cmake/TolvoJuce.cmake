@@ -10,6 +10,14 @@
 # still reference those libraries, so they are linked as well. The settings are
 # PUBLIC: whatever links the target sees the JUCE headers configured the same
 # way as the code it links.
+#
+# With TOLVO_JUCE_CHECKS (on by default) release builds keep JUCE's leak
+# detector and write failed JUCE assertions to the log (standard error when
+# no log file is open): a leaked JUCE object shows up as "JUCE Assertion
+# failure in juce_LeakedObjectDetector.h" when the library unloads. Turn it off
+# for builds that go to users.
+option(TOLVO_JUCE_CHECKS "JUCE's leak detector and assertion log in release builds" ON)
+
 function(tolvo_use_debian_juce target)
     target_compile_definitions(${target} PUBLIC
         JUCE_WEB_BROWSER=0
@@ -20,7 +28,9 @@ function(tolvo_use_debian_juce target)
         JUCE_INCLUDE_JPEGLIB_CODE=0
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
-        JUCE_MODAL_LOOPS_PERMITTED=1)
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        $<$<BOOL:${TOLVO_JUCE_CHECKS}>:JUCE_CHECK_MEMORY_LEAKS=1>
+        $<$<BOOL:${TOLVO_JUCE_CHECKS}>:JUCE_LOG_ASSERTIONS=1>)
     target_link_libraries(${target} PUBLIC
         juce::juce_recommended_config_flags
         z png jpeg FLAC vorbisenc vorbisfile vorbis ogg)

@@ -32,6 +32,14 @@ inline juce::String option (const juce::StringArray& args, const juce::String& n
     return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
 }
 
+/** The file named by the option "name" (relative to the working directory), or fallback when the
+    option or its value is missing. */
+inline juce::File fileOption (const juce::StringArray& args, const juce::String& name, const juce::File& fallback = {})
+{
+    const auto path = option (args, name);
+    return path.isEmpty() ? fallback : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
 /** The first argument that is not one of the options (each with the value after it), or empty when every
     argument is known. An option without its value counts as unknown. */
 inline juce::String unknownArgument (const juce::StringArray& args, std::initializer_list<const char*> options)

@@ -270,7 +270,8 @@ TEST (EditorEndToEnd, EditorWindowKeepsAudioRunningAndClosesFromTheWindowManager
 
 //==============================================================================
 // What a host does to an editor: open it and close it again and again, at
-// every route, while the audio thread runs, in a real window.
+// every route, while the audio thread runs, in a real window, leaving nothing
+// behind.
 TEST (EditorEndToEnd, EditorOpensAndClosesAgainAndAgainAtEveryRouteWhileAudioRuns)
 {
     if (! haveXTools())
@@ -300,7 +301,7 @@ TEST (EditorEndToEnd, EditorOpensAndClosesAgainAndAgainAtEveryRouteWhileAudioRun
         auto command = hostCommand (1);
         command.addArray ({ "--reopen", "6", "--reopen-ms", "1200" });
         WatchedProcess host;
-        ASSERT_TRUE (host.start (command));
+        ASSERT_TRUE (host.start (command, true));
         ASSERT_TRUE (host.waitForOutput ([] (const auto& out) { return out.contains ("Window 1 open"); }, 30000)) << host.getOutput();
 
         const auto window = findWindow ("OrvaTolvo 1");
@@ -312,6 +313,9 @@ TEST (EditorEndToEnd, EditorOpensAndClosesAgainAndAgainAtEveryRouteWhileAudioRun
         EXPECT_EQ (host.getExitCode(), 0) << output;
         EXPECT_TRUE (output.contains ("Reopened the editors 6 times")) << output;
         EXPECT_TRUE (output.contains ("(silent)")) << output;
+        // JUCE's leak detector (kept in this build) reports any JUCE object of the
+        // plug-in or the host left over when they unload.
+        EXPECT_FALSE (output.contains ("juce_LeakedObjectDetector")) << output;
     }
 }
 

@@ -13,7 +13,7 @@ WatchedProcess::~WatchedProcess()
     kill();
 }
 
-bool WatchedProcess::start (const juce::StringArray& arguments)
+bool WatchedProcess::start (const juce::StringArray& arguments, bool withStandardError)
 {
     int fds[2];
 
@@ -37,6 +37,10 @@ bool WatchedProcess::start (const juce::StringArray& arguments)
     if (pid == 0)
     {
         ::dup2 (fds[1], STDOUT_FILENO);
+
+        if (withStandardError)
+            ::dup2 (fds[1], STDERR_FILENO);
+
         ::close (fds[0]);
         ::close (fds[1]);
         ::execvp (argv[0], argv.data());

@@ -21,7 +21,8 @@ public:
     WatchedProcess() = default;
     ~WatchedProcess();
 
-    bool start (const juce::StringArray& arguments);
+    /** Starts the program; with withStandardError its error output is collected too. */
+    bool start (const juce::StringArray& arguments, bool withStandardError = false);
 
     /** All output so far. */
     juce::String getOutput() const;

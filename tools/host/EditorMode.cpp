@@ -1,5 +1,6 @@
 #include "tools/host/EditorMode.h"
 
+#include "tools/CommandLine.h"
 #include "tools/host/ChordBankFile.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/PluginWindow.h"
@@ -12,6 +13,10 @@
 
 namespace tolvo::host
 {
+using tools::fileOption;
+using tools::option;
+using tools::print;
+
 namespace
 {
     std::atomic<bool> stopSignalled { false };
@@ -19,17 +24,6 @@ namespace
     extern "C" void onStopSignal (int)
     {
         stopSignalled = true;
-    }
-
-    juce::String option (const juce::StringArray& args, const juce::String& name, const juce::String& fallback = {})
-    {
-        const auto index = args.indexOf (name);
-        return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
-    }
-
-    void printLine (const juce::String& line)
-    {
-        std::cout << line << std::endl;
     }
 
     /** The instances with their windows; a timer prints what the instances
@@ -70,7 +64,7 @@ namespace
 
                 window->onCloseButton = [this, number]
                 {
-                    printLine ("Window " + juce::String (number) + " closed");
+                    print ("Window " + juce::String (number) + " closed");
                     finish();
                 };
 
@@ -111,7 +105,7 @@ namespace
 
             if (reopensLeft <= 0)
             {
-                printLine ("Reopened the editors " + juce::String (reopensDone) + " times");
+                print ("Reopened the editors " + juce::String (reopensDone) + " times");
                 finish();
                 return;
             }
@@ -134,7 +128,7 @@ namespace
                     return;
 
                 const auto bounds = windows[i]->getContentComponent()->getScreenBounds();
-                printLine ("Window " + juce::String ((int) i + 1) + " open: X window 0x" + juce::String::toHexString ((juce::int64) id)
+                print ("Window " + juce::String ((int) i + 1) + " open: X window 0x" + juce::String::toHexString ((juce::int64) id)
                            + ", editor " + juce::String (bounds.getWidth()) + " x " + juce::String (bounds.getHeight()));
                 announced = i + 1;
             }
@@ -144,7 +138,7 @@ namespace
         {
             for (size_t i = 0; i < plugins.size(); ++i)
                 for (const auto& event : plugins[i]->takeLiveOutput())
-                    printLine ("[" + juce::String ((int) i + 1) + "] block " + juce::String (event.block).paddedLeft (' ', 6) + "  "
+                    print ("[" + juce::String ((int) i + 1) + "] block " + juce::String (event.block).paddedLeft (' ', 6) + "  "
                                + describeMidiMessage (event.message));
         }
 
@@ -193,7 +187,7 @@ juce::String describeMidiMessage (const juce::MidiMessage& message)
 int runEditorMode (const juce::StringArray& args)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const juce::File bundle (option (args, "--plugin", home.getChildFile (".vst3/OrvaTolvo.vst3").getFullPathName()));
+    const auto bundle = fileOption (args, "--plugin", home.getChildFile (".vst3/OrvaTolvo.vst3"));
     const auto sampleRate = option (args, "--sample-rate", "48000").getDoubleValue();
     const auto blockSize = option (args, "--block-size", "512").getIntValue();
     const auto numInstances = juce::jlimit (1, 8, option (args, "--instances", "1").getIntValue());
@@ -237,7 +231,7 @@ int runEditorMode (const juce::StringArray& args)
         plugins.push_back (std::move (plugin));
     }
 
-    printLine ("Loaded " + bundle.getFullPathName() + ": " + juce::String (numInstances) + " instance"
+    print ("Loaded " + bundle.getFullPathName() + ": " + juce::String (numInstances) + " instance"
                + (numInstances > 1 ? "s" : "") + ", processing " + juce::String (blockSize) + "-sample blocks at "
                + juce::String (sampleRate, 0) + " Hz");
 
@@ -251,7 +245,7 @@ int runEditorMode (const juce::StringArray& args)
 
         if (session.openWindows())
         {
-            printLine ("Editor open; the MIDI that comes out is printed below. Close the window (or Ctrl-C) to end.");
+            print ("Editor open; the MIDI that comes out is printed below. Close the window (or Ctrl-C) to end.");
             juce::MessageManager::getInstance()->runDispatchLoop();
         }
         else
@@ -274,7 +268,7 @@ int runEditorMode (const juce::StringArray& args)
     }
 
     plugins.clear();
-    printLine ("Processed " + juce::String (blocks) + " blocks; audio output peak " + juce::String (peak)
+    print ("Processed " + juce::String (blocks) + " blocks; audio output peak " + juce::String (peak)
                + (peak == 0.0f ? " (silent)" : " (NOT silent)"));
     return result != 0 ? result : (peak == 0.0f ? 0 : 1);
 }

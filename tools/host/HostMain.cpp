@@ -82,7 +82,7 @@ int run (const juce::StringArray& args)
         return runEditorMode (args);
 
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const juce::File bundle (option (args, "--plugin", home.getChildFile (".vst3/OrvaTolvo.vst3").getFullPathName()));
+    const auto bundle = tolvo::tools::fileOption (args, "--plugin", home.getChildFile (".vst3/OrvaTolvo.vst3"));
     const auto sampleRate = option (args, "--sample-rate", "48000").getDoubleValue();
     const auto blockSize = option (args, "--block-size", "512").getIntValue();
     const auto channel = juce::jlimit (1, 16, option (args, "--channel", "1").getIntValue());
@@ -116,7 +116,7 @@ int run (const juce::StringArray& args)
     if (args.contains ("--info"))
         return 0;
 
-    const juce::File dataFile (option (args, "--data-file", ChordBankFile::defaultLocation().getFullPathName()));
+    const auto dataFile = tolvo::tools::fileOption (args, "--data-file", ChordBankFile::defaultLocation());
     const auto history = ChordBankFile::readHistory (dataFile);
     std::optional<size_t> selected;
 

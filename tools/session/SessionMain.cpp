@@ -70,7 +70,7 @@ int run (const juce::StringArray& args)
 
     if (args.contains ("--password-file"))
     {
-        password = juce::File (option (args, "--password-file")).loadFileAsString().upToFirstOccurrenceOf ("\n", false, false);
+        password = tolvo::tools::fileOption (args, "--password-file").loadFileAsString().upToFirstOccurrenceOf ("\n", false, false);
     }
     else
     {

@@ -10,24 +10,39 @@
 namespace
 {
 //==============================================================================
-// The shared typeface lives from the first look-and-feel until the plug-in file
-// is unloaded; every look-and-feel instance reuses it.
-std::once_flag typefaceOnce;
-
-juce::Typeface::Ptr& sharedTypeface()
+// The shared typeface lives from the first look-and-feel until JUCE shuts down
+// (the last instance of the plug-in goes); every look-and-feel instance reuses
+// it. JUCE deletes the holder with its other shut-down objects, so the face and
+// its glyphs are gone before JUCE's leak detector counts them, and a JUCE that
+// starts again in the same loaded file gets a new one.
+class SharedTypeface final : public juce::DeletedAtShutdown
 {
-    static juce::Typeface::Ptr typeface;
-    return typeface;
-}
+public:
+    SharedTypeface() = default;
+    ~SharedTypeface() override { clearSingletonInstance(); }
 
-void createSharedTypefaceOnce()
+    juce::Typeface::Ptr get()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (typeface == nullptr && tolvo::embeddedFont::data() != nullptr && tolvo::embeddedFont::size() > 0)
+            typeface = juce::Typeface::createSystemTypefaceFor (tolvo::embeddedFont::data(), tolvo::embeddedFont::size());
+
+        return typeface;
+    }
+
+    JUCE_DECLARE_SINGLETON (SharedTypeface, false)
+
+private:
+    std::mutex mutex;
+    juce::Typeface::Ptr typeface;
+};
+
+JUCE_IMPLEMENT_SINGLETON (SharedTypeface)
+
+juce::Typeface::Ptr sharedTypeface()
 {
-    std::call_once (typefaceOnce, []
-                    {
-                        if (tolvo::embeddedFont::data() != nullptr && tolvo::embeddedFont::size() > 0)
-                            sharedTypeface() = juce::Typeface::createSystemTypefaceFor (tolvo::embeddedFont::data(),
-                                                                                         tolvo::embeddedFont::size());
-                    });
+    return SharedTypeface::getInstance()->get();
 }
 
 void installDefaultTypeface()
@@ -73,7 +88,6 @@ bool isPropertyText (const juce::Component& c, const char* name, const char* exp
 //==============================================================================
 CustomLookAndFeel::CustomLookAndFeel()
 {
-    createSharedTypefaceOnce();
     installDefaultTypeface();
 
     setColour (juce::Slider::thumbColourId, juce::Colour (0xFFFF0000));
@@ -127,7 +141,6 @@ CustomLookAndFeel& CustomLookAndFeel::getInstance()
 
 juce::Typeface::Ptr CustomLookAndFeel::getSharedTypeface()
 {
-    createSharedTypefaceOnce();
     return sharedTypeface();
 }
 
