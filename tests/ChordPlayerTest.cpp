@@ -313,7 +313,7 @@ TEST_F (ChordPlayerTest, VelocityZeroNoteOnsBecomeOne)
     select (makeBank ({ { 60, { 60 } } }));
     player.velocityLevel = 0;
 
-    for (const uint8_t key : { 60, 61 })
+    for (const uint8_t key : { uint8_t { 60 }, uint8_t { 61 } })
     {
         player.noteOn (key, 1);
         ASSERT_EQ (player.getNumScheduled(), 1);

@@ -127,7 +127,7 @@ struct ReadCase
     std::function<void (TolvoApp&)> check;
 };
 
-void PrintTo (const ReadCase& c, std::ostream* os) { *os << c.name; }
+static void PrintTo (const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class DataFileReading : public ::testing::TestWithParam<ReadCase>
 {

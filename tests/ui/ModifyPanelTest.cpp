@@ -39,7 +39,7 @@ protected:
         TolvoApp::useServiceAddresses (service->getBaseUrl(), service->getLoginUrl());
 
         ASSERT_TRUE (app().login ("ann", "pw-Secret-1").success);
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! app().packsLoading; }));
+        ASSERT_TRUE (runMessageLoopUntil ([] { return ! app().packsLoading; }));
 
         bool generated = false, finished = false;
         app().generateNewSession ("warm jazz", {}, [&] (bool ok) { generated = ok; finished = true; });
@@ -56,7 +56,7 @@ protected:
 
     void TearDown() override
     {
-        runMessageLoopUntil ([this] { return ! app().getApiClient().busy.load(); }, 5000);
+        runMessageLoopUntil ([] { return ! app().getApiClient().busy.load(); }, 5000);
         main.reset();
         processor.reset();
         service->stop();
@@ -166,7 +166,7 @@ TEST_F (ModifyPanel, CancelShowsGenerationCanceledAtOnce)
     EXPECT_EQ (panel().toast.label.getText(), "Generation canceled.");
 
     // The late answer ends the request again: the toast shows once more, nothing is added.
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! app().getApiClient().busy.load(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return ! app().getApiClient().busy.load(); }, 5000));
     runMessageLoopFor (20);
     EXPECT_EQ (panel().toast.label.getText(), "Generation canceled.");
     EXPECT_EQ (app().getHistorySize(), 1u);
@@ -202,7 +202,7 @@ TEST_F (ModifyPanel, RequestEndingAfterTheScreenClosedReachesNothing)
     submit ("while closing");
     main.reset();
 
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return app().getHistorySize() == 2u && ! app().getApiClient().busy.load(); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return app().getHistorySize() == 2u && ! app().getApiClient().busy.load(); }, 10000));
     runMessageLoopFor (50);
 
     // The bank was added to the history, but the closed screen selected nothing.
