@@ -192,35 +192,20 @@ namespace
     public:
         StandInOnBuiltPort() : portLock (TOLVO_SERVICE_PORT)
         {
-            if (! portLock.isLocked())
-                return;
-
             // Another program may still be letting go of the port.
-            for (int i = 0; i < 100 && acceptsConnections (TOLVO_SERVICE_PORT); ++i)
+            for (int i = 0; portLock.isLocked() && i < 100 && acceptsConnections (TOLVO_SERVICE_PORT); ++i)
                 juce::Thread::sleep (100);
 
-            if (acceptsConnections (TOLVO_SERVICE_PORT))
-                return;
-
-            const auto config = juce::File (TOLVO_SOURCE_DIR).getChildFile ("tools/standin/standin-config.json");
-            started = service.start ({ binaries.getChildFile ("tools/standin/tolvo-standin").getFullPathName(), "--config",
-                                       config.getFullPathName(), "--port", juce::String (TOLVO_SERVICE_PORT) })
-                   && service.waitForOutput ([] (const auto&) { return acceptsConnections (TOLVO_SERVICE_PORT); }, 10000);
+            started = portLock.isLocked() && service.start (TOLVO_SERVICE_PORT);
         }
 
         bool isRunning() const noexcept { return started; }
 
     private:
         ServicePortLock portLock;
-        WatchedProcess service;
+        StandInProcess service;
         bool started = false;
     };
-
-    juce::var demoAccount()
-    {
-        const auto config = juce::File (TOLVO_SOURCE_DIR).getChildFile ("tools/standin/standin-config.json");
-        return juce::JSON::parse (config.loadFileAsString())["accounts"][0];
-    }
 } // namespace
 
 //==============================================================================

@@ -11,62 +11,19 @@
 
 namespace tolvo::host::test
 {
-namespace
-{
-    int freeLoopbackPort()
-    {
-        juce::StreamingSocket socket;
-
-        if (! socket.createListener (0, "127.0.0.1"))
-            return 0;
-
-        return socket.getBoundPort();
-    }
-
-    bool acceptsConnections (int port)
-    {
-        juce::StreamingSocket socket;
-        return socket.connect ("127.0.0.1", port, 200);
-    }
-} // namespace
-
 TEST (HostDataFile, ConcurrentSessionsInSeparateProcessesKeepEveryBank)
 {
-    const juce::File binaries (TOLVO_BINARY_DIR);
-    const auto standin = binaries.getChildFile ("tools/standin/tolvo-standin");
-    const auto session = binaries.getChildFile ("tools/session/tolvo-session");
-    const auto config = juce::File (TOLVO_SOURCE_DIR).getChildFile ("tools/standin/standin-config.json");
-
-    if (! standin.existsAsFile() || ! session.existsAsFile())
+    if (! standInProgram().existsAsFile() || ! sessionProgram().existsAsFile())
         GTEST_SKIP() << "tolvo-standin or tolvo-session is not built";
 
-    const auto account = juce::JSON::parse (config.loadFileAsString())["accounts"][0];
-    ASSERT_TRUE (account.isObject());
-
+    StandInProcess service;
     const auto port = freeLoopbackPort();
-    ASSERT_GT (port, 0);
-
-    juce::ChildProcess service;
-    ASSERT_TRUE (service.start (juce::StringArray { standin.getFullPathName(), "--config", config.getFullPathName(),
-                                                    "--port", juce::String (port) },
-                                0));
-    ASSERT_TRUE (tolvo::test::runMessageLoopUntil ([port] { return acceptsConnections (port); }, 10000));
-
-    const auto passwordFile = tolvo::test::userDataFolder().getNonexistentChildFile ("password", ".txt");
-    ASSERT_TRUE (passwordFile.replaceWithText (account["password"].toString()));
-    const auto base = "http://127.0.0.1:" + juce::String (port) + "/api";
-
-    const auto startSession = [&] (juce::ChildProcess& process, const juce::String& prompt)
-    {
-        return process.start (juce::StringArray { session.getFullPathName(), "--user", account["username"].toString(),
-                                                  "--password-file", passwordFile.getFullPathName(), "--prompt", prompt,
-                                                  "--service-url", base, "--login-url", base + "/v1/login" });
-    };
+    ASSERT_TRUE (service.start (port));
 
     // One bank first, so every later process starts from a file that already holds one.
     {
         juce::ChildProcess first;
-        ASSERT_TRUE (startSession (first, "warm jazz chords"));
+        ASSERT_TRUE (startSession (first, port, "warm jazz chords"));
         const auto output = first.readAllProcessOutput();
         ASSERT_TRUE (first.waitForProcessToFinish (30000));
         ASSERT_EQ (first.getExitCode(), 0u) << output;
@@ -77,7 +34,7 @@ TEST (HostDataFile, ConcurrentSessionsInSeparateProcessesKeepEveryBank)
     juce::OwnedArray<juce::ChildProcess> processes;
 
     for (int i = 0; i < concurrent; ++i)
-        ASSERT_TRUE (startSession (*processes.add (new juce::ChildProcess()), "dark techno stabs, take " + juce::String (i)));
+        ASSERT_TRUE (startSession (*processes.add (new juce::ChildProcess()), port, "dark techno stabs, take " + juce::String (i)));
 
     juce::String outputs;
 
@@ -88,7 +45,7 @@ TEST (HostDataFile, ConcurrentSessionsInSeparateProcessesKeepEveryBank)
         EXPECT_EQ (process->getExitCode(), 0u) << outputs;
     }
 
-    service.kill();
+    service.stop();
 
     const auto dataFile = tolvo::test::userDataFolder().getChildFile ("orva-tolvo/data.json");
     const auto saved = juce::JSON::parse (dataFile.loadFileAsString());
@@ -106,5 +63,24 @@ TEST (HostDataFile, ConcurrentSessionsInSeparateProcessesKeepEveryBank)
 
     for (int i = 0; i < concurrent; ++i)
         EXPECT_EQ (names.count ("dark techno stabs, take " + juce::String (i)), 1u) << i;
+}
+} // namespace tolvo::host::test
+
+namespace tolvo::host::test
+{
+// The harness reads the data file that a plug-in (or anyone) wrote: text nested
+// deep enough to overflow JUCE's recursive parser, or numbers it cannot read,
+// read as no history instead of ending the host.
+TEST (HostDataFile, HostileDataFileReadsAsNoHistory)
+{
+    const auto file = tolvo::test::userDataFolder().getNonexistentChildFile ("hostile", ".json");
+
+    for (const auto& text : { "{\"chordBankHistory\":" + juce::String::repeatedString ("[", 200000),
+                              juce::String ("{\"chordBankHistory\":[{\"chords\":{\"chords\":[{\"notes\":[1")
+                                  + juce::String::repeatedString ("9", 5000) + "]}]}}]}" })
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_TRUE (ChordBankFile::readHistory (file).empty());
+    }
 }
 } // namespace tolvo::host::test

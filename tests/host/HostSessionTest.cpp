@@ -8,60 +8,24 @@
 
 namespace tolvo::host::test
 {
-namespace
-{
-    int freeLoopbackPort()
-    {
-        juce::StreamingSocket socket;
-
-        if (! socket.createListener (0, "127.0.0.1"))
-            return 0;
-
-        return socket.getBoundPort();
-    }
-
-    bool acceptsConnections (int port)
-    {
-        juce::StreamingSocket socket;
-        return socket.connect ("127.0.0.1", port, 200);
-    }
-} // namespace
-
 TEST (HostSession, BankGeneratedThroughTheStandInPlaysInTheHost)
 {
-    const juce::File binaries (TOLVO_BINARY_DIR);
-    const auto standin = binaries.getChildFile ("tools/standin/tolvo-standin");
-    const auto session = binaries.getChildFile ("tools/session/tolvo-session");
-    const auto config = juce::File (TOLVO_SOURCE_DIR).getChildFile ("tools/standin/standin-config.json");
-
-    if (! standin.existsAsFile() || ! session.existsAsFile())
+    if (! standInProgram().existsAsFile() || ! sessionProgram().existsAsFile())
         GTEST_SKIP() << "tolvo-standin or tolvo-session is not built";
 
-    const auto account = juce::JSON::parse (config.loadFileAsString())["accounts"][0];
+    const auto account = demoAccount();
     ASSERT_TRUE (account.isObject());
 
+    StandInProcess service;
     const auto port = freeLoopbackPort();
-    ASSERT_GT (port, 0);
+    ASSERT_TRUE (service.start (port));
 
-    juce::ChildProcess service;
-    ASSERT_TRUE (service.start (juce::StringArray { standin.getFullPathName(), "--config", config.getFullPathName(),
-                                                    "--port", juce::String (port) },
-                                0));
-    ASSERT_TRUE (tolvo::test::runMessageLoopUntil ([port] { return acceptsConnections (port); }, 10000));
-
-    const auto passwordFile = tolvo::test::userDataFolder().getNonexistentChildFile ("password", ".txt");
-    ASSERT_TRUE (passwordFile.replaceWithText (account["password"].toString()));
-
-    const auto base = "http://127.0.0.1:" + juce::String (port) + "/api";
     juce::ChildProcess generate;
-    ASSERT_TRUE (generate.start (juce::StringArray { session.getFullPathName(), "--user", account["username"].toString(),
-                                                     "--password-file", passwordFile.getFullPathName(),
-                                                     "--prompt", "warm jazz chords", "--service-url", base,
-                                                     "--login-url", base + "/v1/login" }));
+    ASSERT_TRUE (startSession (generate, port, "warm jazz chords"));
     const auto sessionOutput = generate.readAllProcessOutput();
     ASSERT_TRUE (generate.waitForProcessToFinish (30000));
     ASSERT_EQ (generate.getExitCode(), 0u) << sessionOutput;
-    service.kill();
+    service.stop();
 
     const auto dataFile = tolvo::test::userDataFolder().getChildFile ("orva-tolvo/data.json");
     const auto history = ChordBankFile::readHistory (dataFile);

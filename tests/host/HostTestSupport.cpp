@@ -131,4 +131,78 @@ ProcessorState readState (HostedPlugin& plugin)
     EXPECT_TRUE (state.has_value());
     return state.value_or (ProcessorState{});
 }
+//==============================================================================
+int freeLoopbackPort()
+{
+    juce::StreamingSocket socket;
+    return socket.createListener (0, "127.0.0.1") ? socket.getBoundPort() : 0;
+}
+
+bool acceptsConnections (int port)
+{
+    juce::StreamingSocket socket;
+    return socket.connect ("127.0.0.1", port, 200);
+}
+
+juce::File standInProgram()
+{
+    return juce::File (TOLVO_BINARY_DIR).getChildFile ("tools/standin/tolvo-standin");
+}
+
+juce::File sessionProgram()
+{
+    return juce::File (TOLVO_BINARY_DIR).getChildFile ("tools/session/tolvo-session");
+}
+
+juce::File standInConfig()
+{
+    return juce::File (TOLVO_SOURCE_DIR).getChildFile ("tools/standin/standin-config.json");
+}
+
+juce::var demoAccount()
+{
+    return juce::JSON::parse (standInConfig().loadFileAsString())["accounts"][0];
+}
+
+bool StandInProcess::start (int port, const juce::StringArray& extraArguments)
+{
+    stop();
+
+    juce::StringArray arguments { standInProgram().getFullPathName(), "--config", standInConfig().getFullPathName(),
+                                  "--port", juce::String (port) };
+    arguments.addArray (extraArguments);
+
+    if (port <= 0 || ! process.start (arguments, 0))
+        return false;
+
+    // Binding fails at once, so a process still running once the port answers is the listener.
+    if (! tolvo::test::runMessageLoopUntil ([&] { return ! process.isRunning() || acceptsConnections (port); }, 10000))
+        return false;
+
+    tolvo::test::runMessageLoopFor (300);
+    return process.isRunning();
+}
+
+void StandInProcess::stop()
+{
+    if (process.isRunning())
+    {
+        process.kill();
+        process.waitForProcessToFinish (5000);
+    }
+}
+
+bool startSession (juce::ChildProcess& session, int port, const juce::String& prompt)
+{
+    const auto account = demoAccount();
+    const auto passwordFile = tolvo::test::userDataFolder().getNonexistentChildFile ("password", ".txt");
+
+    if (! passwordFile.replaceWithText (account["password"].toString()))
+        return false;
+
+    const auto base = "http://127.0.0.1:" + juce::String (port) + "/api";
+    return session.start (juce::StringArray { sessionProgram().getFullPathName(), "--user", account["username"].toString(),
+                                              "--password-file", passwordFile.getFullPathName(), "--prompt", prompt,
+                                              "--service-url", base, "--login-url", base + "/v1/login" });
+}
 } // namespace tolvo::host::test

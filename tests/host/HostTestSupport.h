@@ -58,6 +58,42 @@ std::vector<NoteOn> noteOns (const std::vector<BlockMidiEvent>& events);
 /** The processor state of the instance, read back through the VST3 interface. */
 ProcessorState readState (HostedPlugin& plugin);
 
+/** A free TCP port on the loopback interface (0 when there is none), and whether something listens on one. */
+int freeLoopbackPort();
+bool acceptsConnections (int port);
+
+/** The programs of this build that the tests start as processes, and the stand-in's configuration. */
+juce::File standInProgram();
+juce::File sessionProgram();
+juce::File standInConfig();
+
+/** The stand-in's demo account: the first account of its configuration. */
+juce::var demoAccount();
+
+/** The stand-in chord service run as a child process for one test; it ends with this object. */
+class StandInProcess final
+{
+public:
+    StandInProcess() = default;
+    ~StandInProcess() { stop(); }
+
+    /** Starts it on the port (with extra options such as "--delay-ms"); true once it listens
+        there, false when it could not start or ended (another program holds the port). */
+    bool start (int port, const juce::StringArray& extraArguments = {});
+    void stop();
+    bool isRunning() const { return process.isRunning(); }
+
+private:
+    juce::ChildProcess process;
+
+    JUCE_DECLARE_NON_COPYABLE (StandInProcess)
+};
+
+/** Starts tolvo-session signing in as the demo account (the password read from a file in the
+    test's folder, never given on the command line) and generating a bank from the prompt
+    against the stand-in on the port. */
+bool startSession (juce::ChildProcess& session, int port, const juce::String& prompt);
+
 /** Fails the test unless the plug-in writes its 26-byte state through the VST3 interface. */
 #define TOLVO_ASSERT_FULL_STATE(plugin) \
     ASSERT_EQ ((plugin).getPluginState().getSize(), tolvo::host::ProcessorState::size)

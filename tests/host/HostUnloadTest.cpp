@@ -9,51 +9,18 @@ namespace tolvo::host::test
 {
 namespace
 {
-    /** The port of the service address compiled into the plug-in, from this build's cache. */
-    int compiledServicePort()
+    /** Starts the stand-in on the port, slowed down and logging its requests, waiting
+        while another test holds the port; true once it listens. */
+    bool startSlowService (StandInProcess& service, int port, int delayMs, const juce::File& requestLog)
     {
-        juce::StringArray lines;
-        juce::File (TOLVO_BINARY_DIR).getChildFile ("CMakeCache.txt").readLines (lines);
-
-        for (const auto& line : lines)
-            if (line.startsWith ("TOLVO_SERVICE_PORT:"))
-                return line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
-
-        return 0;
-    }
-
-    bool acceptsConnections (int port)
-    {
-        juce::StreamingSocket socket;
-        return socket.connect ("127.0.0.1", port, 200);
-    }
-
-    /** Starts tolvo-standin on the port, waiting while another test holds it; true once it listens. */
-    bool startSlowService (juce::ChildProcess& service, int port, int delayMs, const juce::File& requestLog)
-    {
-        const juce::File binaries (TOLVO_BINARY_DIR);
-        const auto standin = binaries.getChildFile ("tools/standin/tolvo-standin");
-        const auto config = juce::File (TOLVO_SOURCE_DIR).getChildFile ("tools/standin/standin-config.json");
         const auto giveUp = juce::Time::getMillisecondCounter() + 90000;
 
         while (juce::Time::getMillisecondCounter() < giveUp)
         {
-            if (! service.start (juce::StringArray { standin.getFullPathName(), "--config", config.getFullPathName(), "--port",
-                                                     juce::String (port), "--delay-ms", juce::String (delayMs), "--request-log",
-                                                     requestLog.getFullPathName() },
-                                 0))
-                return false;
+            if (service.start (port, { "--delay-ms", juce::String (delayMs), "--request-log", requestLog.getFullPathName() }))
+                return true;
 
-            // Binding fails at once, so a process still running once the port answers is the listener.
-            if (tolvo::test::runMessageLoopUntil ([&] { return ! service.isRunning() || acceptsConnections (port); }, 10000))
-            {
-                tolvo::test::runMessageLoopFor (300);
-
-                if (service.isRunning())
-                    return true;
-            }
-
-            service.kill();
+            service.stop();
             tolvo::test::runMessageLoopFor (1000);
         }
 
@@ -63,24 +30,15 @@ namespace
 
 TEST (HostUnload, PluginFileUnloadedWhileRequestsWaitOnASlowService)
 {
-    const auto standin = juce::File (TOLVO_BINARY_DIR).getChildFile ("tools/standin/tolvo-standin");
-
-    if (! standin.existsAsFile())
+    if (! standInProgram().existsAsFile())
         GTEST_SKIP() << "tolvo-standin is not built";
 
-    const auto port = compiledServicePort();
-    ASSERT_GT (port, 0);
-
+    // The plug-in calls the service address it was built with. The service goes
+    // however the test ends, so that it never holds the port for long.
+    const auto port = TOLVO_SERVICE_PORT;
     const auto requestLog = tolvo::test::userDataFolder().getNonexistentChildFile ("requests", ".txt");
-    juce::ChildProcess service;
+    StandInProcess service;
     ASSERT_TRUE (startSlowService (service, port, 120000, requestLog)) << "the service port " << port << " stayed busy";
-
-    // The service goes however the test ends, so that it never holds the port for long.
-    struct StopOnExit
-    {
-        juce::ChildProcess& process;
-        ~StopOnExit() { process.kill(); }
-    } stopService { service };
 
     // Signed in: 3 s after an instance is made its start-up job sends telemetry and
     // asks for the packs, and both wait on the service.

@@ -252,16 +252,4 @@ bool waitForScreen (const juce::String& windowId, const juce::File& file, const 
         juce::Thread::sleep (150);
     }
 }
-
-int freeLoopbackPort()
-{
-    juce::StreamingSocket socket;
-    return socket.createListener (0, "127.0.0.1") ? socket.getBoundPort() : 0;
-}
-
-bool acceptsConnections (int port)
-{
-    juce::StreamingSocket socket;
-    return socket.connect ("127.0.0.1", port, 200);
-}
 } // namespace tolvo::host::test

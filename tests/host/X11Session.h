@@ -73,8 +73,4 @@ bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance = 6);
 /** Takes screenshots until the check passes or the time runs out; the last one stays in the file. */
 bool waitForScreen (const juce::String& windowId, const juce::File& file, const std::function<bool (const juce::Image&)>& check,
                     int timeoutMs = 15000);
-
-/** A free TCP port on the loopback interface. */
-int freeLoopbackPort();
-bool acceptsConnections (int port);
 } // namespace tolvo::host::test

@@ -216,7 +216,7 @@ TEST (PromptBuilder, GenerateAndReturnLeaveTheScreenSendThePromptWithTheModelAnd
 TEST (PromptBuilder, WithoutAConfigurationReplyTheFirstAvailableOrNoModelIsSent)
 {
     ServiceForEditor service;
-    service.service->setFault (tolvo::standin::StandInService::Endpoint::config, { 0, 503 });
+    service.service->setFault (tolvo::standin::StandInService::Endpoint::config, { .status = 503 });
     writeDataFile (service.service->issueToken ("ann"), {});
     ScreenUnderTest s;
     ASSERT_TRUE (service.service->waitForRequests (1, 5000));
@@ -276,8 +276,8 @@ TEST (PromptBuilder, NeedInspirationShowsTheExamplePromptsOverTheWholeScreen)
 TEST (PromptBuilder, RepliesThatArriveAfterTheScreenIsGoneReachNothing)
 {
     ServiceForEditor service;
-    service.service->setFault (tolvo::standin::StandInService::Endpoint::config, { 400 });
-    service.service->setFault (tolvo::standin::StandInService::Endpoint::newSession, { 400 });
+    service.service->setFault (tolvo::standin::StandInService::Endpoint::config, { .delayMs = 400 });
+    service.service->setFault (tolvo::standin::StandInService::Endpoint::newSession, { .delayMs = 400 });
     writeDataFile (service.service->issueToken ("ann"), {});
 
     {

@@ -27,11 +27,11 @@ struct Shot
     std::function<std::unique_ptr<juce::Component>()> make;
 
     /** Optional: puts the sized component into the state to show (typed text, a popup open, ...). */
-    std::function<void (juce::Component&)> prepare;
+    std::function<void (juce::Component&)> prepare {};
 
     /** Optional: puts the application object into a state before make runs
         (signed in, a balance, a history); the state is reset before every shot. */
-    std::function<void()> setup;
+    std::function<void()> setup {};
 };
 
 /** Adds a shot to the registry; call it from a Registration. */

@@ -98,7 +98,7 @@ const gallery::Registration reg ([]
                     [] { gallery::signIn(); gallery::setCredits (100); } });
 
     const auto makeEditor = [] { return std::make_unique<EditorShot>(); };
-    gallery::add ({ "editor-login", 830, 733, makeEditor });
+    gallery::add ({ .name = "editor-login", .width = 830, .height = 733, .make = makeEditor });
     gallery::add ({ "editor-new-session", 830, 733, makeEditor, {}, [] { gallery::signIn(); gallery::setCredits (100); } });
     gallery::add ({ "editor-main", 830, 733, makeEditor, {},
                     [] { gallery::signIn(); gallery::setCredits (99); addHistoryEntry ("Jazz", "tolvo-harmony-pro"); } });

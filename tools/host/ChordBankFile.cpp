@@ -1,5 +1,7 @@
 #include "tools/host/ChordBankFile.h"
 
+#include "core/JsonValues.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdlib>
@@ -46,7 +48,7 @@ std::vector<HistoryBank> ChordBankFile::readHistory (const juce::File& dataFile)
     if (! dataFile.existsAsFile())
         return history;
 
-    const auto root = juce::JSON::parse (dataFile.loadFileAsString());
+    const auto root = tolvo::json::parse (dataFile.loadFileAsString());
 
     if (const auto* entries = root["chordBankHistory"].getArray())
     {

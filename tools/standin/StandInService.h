@@ -36,7 +36,7 @@ struct StandInAccount
     int credits = 0;
     bool verified = true;
     /** The ids of the packs this account has bought; without a list it owns every pack. */
-    std::optional<juce::StringArray> ownedPacks;
+    std::optional<juce::StringArray> ownedPacks {};
 };
 
 /** One model offered by the configuration endpoint. */
@@ -90,7 +90,7 @@ public:
         int delayMs = 0;        // wait this long before answering
         int status = 0;         // answer with this status instead of the real reply (0: the real reply)
         bool notJson = false;   // answer with a body that is not JSON (status 200 unless status is set)
-        juce::String body;      // the body for a forced status; a small JSON error object when empty
+        juce::String body {};    // the body for a forced status; a small JSON error object when empty
         int times = -1;         // how many requests the fault applies to; -1 for every request until cleared
     };
 
