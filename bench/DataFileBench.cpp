@@ -3,21 +3,13 @@
 // in the same folder, measured in the same iterations; "vs_floor" is the ratio. A save
 // includes everything it does in use: the lock on the data folder, the check for
 // changes saved by other processes, the snapshot, the text and the atomic replace.
+#include "bench/BenchSupport.h"
 #include "core/TolvoApp.h"
-
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdlib>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double secondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
+using tolvo::bench::Clock;
+using tolvo::bench::secondsSince;
 
 /** A history entry shaped like a real reply: eight chords on keys 60 upward and the
     service's explanation text. */
@@ -55,11 +47,24 @@ juce::File floorFile() { return TolvoApp::getDataFile().getSiblingFile ("floor.b
 
 void reportCounters (benchmark::State& state, double total, double floorTotal, int entries)
 {
-    const auto iterations = (double) state.iterations();
-    state.counters["ns_per_entry"] = total / iterations / entries * 1e9;
-    state.counters["floor_ns_per_entry"] = floorTotal / iterations / entries * 1e9;
-    state.counters["vs_floor"] = floorTotal > 0 ? total / floorTotal : 0.0;
+    tolvo::bench::reportPerEntry (state, total, floorTotal, entries);
     state.counters["bytes"] = (double) TolvoApp::getDataFile().getSize();
+}
+
+/** Fills the history with the given number of entries and saves it once, as both
+    the save and the load start from a saved file. False, with the benchmark
+    skipped, when the save failed. */
+bool saveFilledHistory (benchmark::State& state, TolvoApp& app, int entries)
+{
+    fillHistory (app, entries);
+
+    if (! app.save())
+    {
+        state.SkipWithError ("save failed");
+        return false;
+    }
+
+    return true;
 }
 
 //==============================================================================
@@ -67,13 +72,8 @@ void BM_Save (benchmark::State& state)
 {
     auto& app = TolvoApp::getInstance();
     const auto entries = (int) state.range (0);
-    fillHistory (app, entries);
-
-    if (! app.save())
-    {
-        state.SkipWithError ("save failed");
+    if (! saveFilledHistory (state, app, entries))
         return;
-    }
 
     juce::MemoryBlock sameBytes;
     TolvoApp::getDataFile().loadFileAsData (sameBytes);
@@ -114,13 +114,8 @@ void BM_Load (benchmark::State& state)
 {
     auto& app = TolvoApp::getInstance();
     const auto entries = (int) state.range (0);
-    fillHistory (app, entries);
-
-    if (! app.save())
-    {
-        state.SkipWithError ("save failed");
+    if (! saveFilledHistory (state, app, entries))
         return;
-    }
 
     const auto file = TolvoApp::getDataFile();
     double total = 0, floorTotal = 0;
@@ -159,16 +154,5 @@ BENCHMARK (BM_Load)->Arg (10)->Arg (100)->Arg (1000)->Arg (10000)->UseManualTime
 
 int main (int argc, char** argv)
 {
-    // A private folder for the data file, so the real user's file is never touched.
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tolvo-bench", "", false);
-    folder.createDirectory();
-    ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    folder.deleteRecursively();
-    return 0;
+    return tolvo::bench::runInPrivateHome (argc, argv);
 }

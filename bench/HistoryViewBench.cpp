@@ -4,25 +4,17 @@
 // juce::Label rows (two per entry for the history view, one for the library),
 // built and laid out in the same iterations; "vs_floor" is the ratio and
 // "ns_per_entry" should stay flat from 50 to 5,000 entries (linear growth).
+#include "bench/BenchSupport.h"
 #include "core/TolvoApp.h"
 #include "processor/OrvatolvoAudioProcessor.h"
 #include "ui/popups/ChordLibrary.h"
 #include "ui/popups/ViewHistoryComponent.h"
 #include "ui/style/CustomLookAndFeel.h"
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdlib>
-
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double secondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
+using tolvo::bench::Clock;
+using tolvo::bench::secondsSince;
 
 ChordBankResponse realisticEntry (int n)
 {
@@ -65,16 +57,12 @@ double buildPlainRows (int rows)
     return secondsSince (start);
 }
 
-void report (benchmark::State& state, double total, double floorTotal, int entries)
-{
-    const auto iterations = (double) state.iterations();
-    state.counters["ns_per_entry"] = total / iterations / entries * 1e9;
-    state.counters["floor_ns_per_entry"] = floorTotal / iterations / entries * 1e9;
-    state.counters["vs_floor"] = floorTotal > 0 ? total / floorTotal : 0.0;
-}
-
 //==============================================================================
-void BM_OpenHistoryView (benchmark::State& state)
+/** Times building one Popup over the processor and laying it out at the given size,
+    once per iteration, against the floor of floorRowsPerEntry plain rows per entry.
+    listOf gives the popup's list, whose height is kept from being optimised away. */
+template <typename Popup, typename ListOf>
+void timeOpening (benchmark::State& state, int width, int height, int floorRowsPerEntry, ListOf listOf)
 {
     const auto entries = (int) state.range (0);
     fillHistory (entries);
@@ -85,62 +73,43 @@ void BM_OpenHistoryView (benchmark::State& state)
     {
         const auto start = Clock::now();
         {
-            ViewHistoryComponent view (processor);
-            view.setBounds (0, 0, 680, 560);
-            benchmark::DoNotOptimize (view.historyList.getHeight());
+            Popup popup (processor);
+            popup.setBounds (0, 0, width, height);
+            benchmark::DoNotOptimize (listOf (popup).getHeight());
         }
         const auto elapsed = secondsSince (start);
         total += elapsed;
-        floorTotal += buildPlainRows (2 * entries);
+        floorTotal += buildPlainRows (floorRowsPerEntry * entries);
         state.SetIterationTime (elapsed);
     }
-    report (state, total, floorTotal, entries);
+    tolvo::bench::reportPerEntry (state, total, floorTotal, entries);
+}
+
+void BM_OpenHistoryView (benchmark::State& state)
+{
+    timeOpening<ViewHistoryComponent> (state, 680, 560, 2,
+                                       [] (ViewHistoryComponent& view) -> juce::Component& { return view.historyList; });
 }
 
 void BM_OpenChordLibrary (benchmark::State& state)
 {
-    const auto entries = (int) state.range (0);
-    fillHistory (entries);
-    OrvatolvoAudioProcessor processor;
-
-    double total = 0, floorTotal = 0;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        {
-            tolvo::ChordLibrary library (processor);
-            library.setBounds (0, 0, 830, 733);
-            benchmark::DoNotOptimize (library.historyRowsList.getHeight());
-        }
-        const auto elapsed = secondsSince (start);
-        total += elapsed;
-        floorTotal += buildPlainRows (entries);
-        state.SetIterationTime (elapsed);
-    }
-    report (state, total, floorTotal, entries);
+    timeOpening<tolvo::ChordLibrary> (state, 830, 733, 1,
+                                      [] (tolvo::ChordLibrary& library) -> juce::Component& { return library.historyRowsList; });
 }
 
 BENCHMARK (BM_OpenHistoryView)->Arg (50)->Arg (5000)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_OpenChordLibrary)->Arg (50)->Arg (5000)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+/** JUCE's GUI and the shared look-and-feel, which the popups need, for the whole run. */
+struct GuiEnvironment
+{
+    GuiEnvironment() { (void) CustomLookAndFeel::getInstance(); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+};
 } // namespace
 
 int main (int argc, char** argv)
 {
-    // A private folder for the data file, so the real user's file is never touched.
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tolvo-bench", "", false);
-    folder.createDirectory();
-    ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI gui;
-        (void) CustomLookAndFeel::getInstance();
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    folder.deleteRecursively();
-    return result;
+    return tolvo::bench::runInPrivateHome<GuiEnvironment> (argc, argv);
 }

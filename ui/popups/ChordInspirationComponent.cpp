@@ -1,10 +1,8 @@
 #include "ui/popups/ChordInspirationComponent.h"
 
-#include "core/UiTexts.h"
-
 namespace
 {
-constexpr int exampleHeights[] = { 20, 20, 40, 60, 60, 55, 60, 60 };
+constexpr std::array<int, 8> exampleHeights { 20, 20, 40, 60, 60, 55, 60, 60 };
 } // namespace
 
 const std::array<juce::String, 8>& ChordInspirationComponent::exampleTexts()
@@ -30,38 +28,10 @@ const std::array<juce::String, 8>& ChordInspirationComponent::exampleTexts()
     return texts;
 }
 
+// The title stays in English in every language.
 ChordInspirationComponent::ChordInspirationComponent()
+    : ExampleListPopup ("Chord modification examples", exampleTexts(), exampleHeights)
 {
-    // The title stays in English in every language.
-    addPopupLabel (titleLabel, "Chord modification examples", 20.0f, juce::Colour (0xFFF9CC04), false);
-
-    for (size_t i = 0; i < exampleEditors.size(); ++i)
-        setupReadOnlyEditor (exampleEditors[i], exampleTexts()[i], juce::Font (19.0f));
-
-    addPopupButton (dismissButton, juce::translate (tolvo::texts::gotIt), "dismissButton", [this] { requestClose(); });
 }
 
 ChordInspirationComponent::~ChordInspirationComponent() = default;
-
-void ChordInspirationComponent::paint (juce::Graphics& g)
-{
-    paintBlackPanel (g, getWidth(), getHeight());
-}
-
-void ChordInspirationComponent::resized()
-{
-    const auto area = getLocalBounds().reduced (30, 30);
-    const int aw = area.getWidth();
-    const int ah = area.getHeight();
-
-    titleLabel.setBounds (area.getX(), area.getY(), aw, juce::jmin (30, ah));
-
-    int bottom = titleLabel.getBottom();
-    for (size_t i = 0; i < exampleEditors.size(); ++i)
-    {
-        exampleEditors[i].setBounds (titleLabel.getX() + 10, bottom + 15, aw, exampleHeights[i]);
-        bottom = exampleEditors[i].getBottom();
-    }
-
-    dismissButton.setBounds (titleLabel.getX(), bottom + 25, aw, 38);
-}

@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr int promptHeights[] = { 20, 20, 20, 20, 20, 60, 60, 60, 60 };
+constexpr std::array<int, 9> promptHeights { 20, 20, 20, 20, 20, 60, 60, 60, 60 };
 } // namespace
 
 const std::array<juce::String, 9>& NewChordInspirationComponent::examplePrompts()
@@ -28,36 +28,8 @@ const std::array<juce::String, 9>& NewChordInspirationComponent::examplePrompts(
 }
 
 NewChordInspirationComponent::NewChordInspirationComponent()
+    : ExampleListPopup (juce::translate (tolvo::texts::exampleChordPrompts), examplePrompts(), promptHeights)
 {
-    addPopupLabel (titleLabel, juce::translate (tolvo::texts::exampleChordPrompts), 20.0f, juce::Colour (0xFFF9CC04), false);
-
-    for (size_t i = 0; i < exampleEditors.size(); ++i)
-        setupReadOnlyEditor (exampleEditors[i], examplePrompts()[i], juce::Font (19.0f));
-
-    addPopupButton (dismissButton, juce::translate (tolvo::texts::gotIt), "dismissButton", [this] { requestClose(); });
 }
 
 NewChordInspirationComponent::~NewChordInspirationComponent() = default;
-
-void NewChordInspirationComponent::paint (juce::Graphics& g)
-{
-    paintBlackPanel (g, getWidth(), getHeight());
-}
-
-void NewChordInspirationComponent::resized()
-{
-    const auto area = getLocalBounds().reduced (30, 30);
-    const int aw = area.getWidth();
-    const int ah = area.getHeight();
-
-    titleLabel.setBounds (area.getX(), area.getY(), aw, juce::jmin (30, ah));
-
-    int bottom = titleLabel.getBottom();
-    for (size_t i = 0; i < exampleEditors.size(); ++i)
-    {
-        exampleEditors[i].setBounds (titleLabel.getX() + 10, bottom + 15, aw, promptHeights[i]);
-        bottom = exampleEditors[i].getBottom();
-    }
-
-    dismissButton.setBounds (titleLabel.getX(), bottom + 25, aw, 38);
-}

@@ -1,14 +1,12 @@
 // Popup 4: example prompts for a new chord bank.
 #pragma once
 
-#include "ui/popups/PopupComponent.h"
-
-#include <array>
+#include "ui/popups/ExampleListPopup.h"
 
 //==============================================================================
 /** "Example chord prompts": nine example prompts (shown in English in every
     language, each between double quotes) and a "Got it!" button that asks to close. */
-class NewChordInspirationComponent : public PopupComponent
+class NewChordInspirationComponent : public ExampleListPopup<9>
 {
 public:
     static constexpr int popupWidth = 500;
@@ -17,15 +15,8 @@ public:
     NewChordInspirationComponent();
     ~NewChordInspirationComponent() override;
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
     /** The example prompts, in order (exactly as shown, quotes included). */
     static const std::array<juce::String, 9>& examplePrompts();
-
-    juce::Label titleLabel;
-    std::array<juce::TextEditor, 9> exampleEditors;
-    juce::TextButton dismissButton;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewChordInspirationComponent)
