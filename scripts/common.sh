@@ -30,6 +30,13 @@ configure_sanitizer_tree() {
         -DTOLVO_SANITIZE="$sanitizers" -DTOLVO_BUILD_BENCH=OFF "$@" > /dev/null
 }
 
+# The tree of the address and undefined-behaviour sanitizers: clang, with the
+# fuzzers' coverage instrumentation in the library, so that one JUCE build
+# serves both the sanitized test programs and the libFuzzer targets.
+configure_address_sanitizer_tree() {
+    CC=clang CXX=clang++ configure_sanitizer_tree asan address,undefined -DTOLVO_BUILD_FUZZ=ON
+}
+
 # The sanitizers' settings; the suppressions are for reports inside JUCE only.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ROOT/tests/sanitizers/ubsan.supp"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"

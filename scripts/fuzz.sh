@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang (build/fuzz, address and
-# undefined-behaviour sanitizers) and runs each for a bounded time
-# (TOLVO_FUZZ_SECONDS, 20 by default) from its seed corpus. Fails on any finding.
+# Builds every libFuzzer target in the address and undefined-behaviour
+# sanitizer tree (build/asan, clang; the tests' sanitizer runs share its
+# library) and runs each for a bounded time (TOLVO_FUZZ_SECONDS, 20 by
+# default) from its seed corpus. Fails on any finding.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
 
 seconds="${TOLVO_FUZZ_SECONDS:-20}"
-CC=clang CXX=clang++ configure_sanitizer_tree fuzz address,undefined \
-    -DTOLVO_BUILD_FUZZ=ON -DTOLVO_BUILD_TESTS=OFF -DTOLVO_BUILD_TOOLS=OFF
-cmake --build build/fuzz --parallel "$JOBS" --target tolvo_fuzzers
+configure_address_sanitizer_tree
+cmake --build build/asan --parallel "$JOBS" --target tolvo_fuzzers
 
 status=0
-out=build/fuzz/fuzz
+out=build/asan/fuzz
 for fuzzer in "$out"/fuzz_*; do
     [[ -x "$fuzzer" ]] || continue
     name="$(basename "$fuzzer")"

@@ -2,13 +2,13 @@
 # Sets up the machine, builds everything and runs every test:
 #   1. the main tree (RelWithDebInfo: plug-in, tools, tests, gallery,
 #      benchmarks): every test;
-#   2. the address and undefined-behaviour sanitizer tree (-O1): every test
-#      program except the host-harness tests (the harness and the VST3 bundle
-#      carry JUCE builds of their own), and their tests;
+#   2. the address and undefined-behaviour sanitizer tree (clang, -O1): every
+#      test program except the host-harness tests (the harness and the VST3
+#      bundle carry JUCE builds of their own), and their tests;
 #   3. the thread sanitizer tree (-O1): only the test files with concurrency
 #      suites, and those suites;
-#   4. every libFuzzer target (clang, address and undefined sanitizers) for a
-#      bounded time (scripts/fuzz.sh).
+#   4. every libFuzzer target, built in the tree of stage 2, for a bounded time
+#      (scripts/fuzz.sh).
 # The sanitizer and fuzz trees build only the targets they run.
 # Every stage runs with an X display (scripts/with-display.sh starts Xvfb
 # with a window manager when there is none), for the editor's tests.
@@ -46,7 +46,7 @@ fi
 if [[ "${TOLVO_QUICK:-0}" == "1" ]]; then exit $status; fi
 
 stage "address and undefined-behaviour sanitizers"
-if configure_sanitizer_tree asan address,undefined &&
+if configure_address_sanitizer_tree &&
     cmake --build build/asan --parallel "$JOBS" --target tolvo_test_programs; then
     run_tests build/asan || status=1
 else

@@ -43,7 +43,10 @@ public:
     bool isLoggedIn() const noexcept { return loggedIn; }
 
 private:
+    // The plug-in's own processor type, under the name JUCE's base gives its plain reference.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     OrvatolvoAudioProcessor& processor;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     MainComponent mainScreen;
     PromptBuilder promptBuilder;
     OnlineUnlockForm loginForm;

@@ -75,7 +75,10 @@ public:
     CustomMidiKeyboardComponent outputKeyboard;
     CustomMidiKeyboardComponent inputKeyboard;
 
+    // The plug-in's own processor type, under the name JUCE's base gives its plain reference.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     OrvatolvoAudioProcessor& processor;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     TolvoTextButton updateButton;
     DirectionComponent directionControl;
