@@ -25,7 +25,8 @@ ChordBankResponse realisticEntry (int n)
         entry.chords->addChord (Chord ("Dm9", { 50 + i, 53 + i, 57 + i, 60 + i }), 60 + i);
     entry.rawResponse = "Here are eight chords in D minor with a dreamy, late-night neo-soul feel. Dm9 sets the mood with "
                         "its open ninth; G13 lifts it with a bright thirteenth before Cmaj9 settles on the relative major. "
-                        "Take " + juce::String (n) + ".";
+                        "Take "
+                        + juce::String (n) + ".";
     return entry;
 }
 

@@ -450,13 +450,12 @@ APIClient::Outcome APIClient::perform (SharedState& state, const Request& reques
 
 void APIClient::post (const std::shared_ptr<SharedState>& state, std::function<void()> call)
 {
-    juce::MessageManager::callAsync ([state, call = std::move (call)]
-                                     {
-                                         const std::lock_guard<std::recursive_mutex> lock (state->deliveryLock);
+    juce::MessageManager::callAsync ([state, call = std::move (call)] {
+        const std::lock_guard<std::recursive_mutex> lock (state->deliveryLock);
 
-                                         if (state->clientAlive)
-                                             call();
-                                     });
+        if (state->clientAlive)
+            call();
+    });
 }
 
 bool APIClient::launch (std::function<void()> job)
@@ -478,17 +477,16 @@ bool APIClient::launch (std::function<void()> job)
         // the lock, so that no one looks at the entry before it holds the thread.
         try
         {
-            worker->thread = std::thread ([state = shared, worker, job = std::move (job)]() mutable
-                                          {
-                                              job();
-                                              job = nullptr; // its captures go before anyone waiting is told
+            worker->thread = std::thread ([state = shared, worker, job = std::move (job)]() mutable {
+                job();
+                job = nullptr; // its captures go before anyone waiting is told
 
-                                              const std::lock_guard<std::mutex> l (state->requestsLock);
-                                              worker->finished = true;
+                const std::lock_guard<std::mutex> l (state->requestsLock);
+                worker->finished = true;
 
-                                              if (--state->runningRequests == 0)
-                                                  state->requestsDone.notify_all();
-                                          });
+                if (--state->runningRequests == 0)
+                    state->requestsDone.notify_all();
+            });
         }
         catch (const std::system_error&)
         {
@@ -518,8 +516,7 @@ LoginResponse APIClient::login (juce::String username, juce::String password)
     const auto request = makeRequest (loginUrl, false, connectionTimeoutMs.load(), "POST", bodyText);
     const auto outcome = perform (*shared, request, [] (int status) { return status >= 200 && status <= 299; });
 
-    const auto failure = [] (const char* text)
-    {
+    const auto failure = [] (const char* text) {
         LoginResponse response;
         response.success = false;
         response.errorMessage = text;
@@ -653,22 +650,20 @@ void APIClient::launchSessionRequest (Request request,
     // when no thread could be started.
     auto sharedCallback = std::make_shared<std::function<void (ChordBankResponse)>> (std::move (callback));
 
-    auto deliver = [state = shared, sharedCallback] (ChordBankResponse result)
-    {
+    auto deliver = [state = shared, sharedCallback] (ChordBankResponse result) {
         post (state, [sharedCallback, result = std::move (result)] { (*sharedCallback) (result); });
         state->busy = false;
     };
 
-    const bool started = launch ([state = shared, request = std::move (request), isModify, bankName, firstKey, deliver]
-                                 {
-                                     auto result = readSessionOutcome (perform (*state, request, [] (int status) { return status == 200; }),
-                                                                       isModify, bankName, firstKey);
+    const bool started = launch ([state = shared, request = std::move (request), isModify, bankName, firstKey, deliver] {
+        auto result = readSessionOutcome (perform (*state, request, [] (int status) { return status == 200; }),
+                                          isModify, bankName, firstKey);
 
-                                     if (state->cancelRequested)
-                                         result = ChordBankResponse (9, "Cancelled");
+        if (state->cancelRequested)
+            result = ChordBankResponse (9, "Cancelled");
 
-                                     deliver (std::move (result));
-                                 });
+        deliver (std::move (result));
+    });
 
     if (! started)
         deliver (ChordBankResponse (5, isModify ? "Could not open HTTP stream" : "Could not open input stream"));
@@ -680,41 +675,38 @@ void APIClient::sendTelemetry (TelemetryRequest& request, std::function<void (st
     const auto body = juce::JSON::toString (request.toVar()) + "\r\n";
     auto httpRequest = makeRequest (baseUrl + "/telemetry", true, connectionTimeoutMs.load(), {}, body);
 
-    launch ([state = shared, httpRequest = std::move (httpRequest), callback = std::move (callback)]
-            {
-                const auto outcome = perform (*state, httpRequest, [] (int status) { return status == 200; });
+    launch ([state = shared, httpRequest = std::move (httpRequest), callback = std::move (callback)] {
+        const auto outcome = perform (*state, httpRequest, [] (int status) { return status == 200; });
 
-                if (outcome.opened && outcome.status == 200)
-                    post (state, [callback, result = parseTelemetryResponse (outcome.body)] { callback (result); });
-            });
+        if (outcome.opened && outcome.status == 200)
+            post (state, [callback, result = parseTelemetryResponse (outcome.body)] { callback (result); });
+    });
 }
 
 void APIClient::fetchPacks (bool idOnly, std::function<void (ChordPackResponse)> callback)
 {
     auto request = makeRequest (baseUrl + "/packs" + (idOnly ? "?id-only=1" : ""), true, -1, "GET", std::nullopt);
 
-    launch ([state = shared, request = std::move (request), callback = std::move (callback)]
-            {
-                const auto outcome = perform (*state, request, [] (int status) { return status == 200; });
+    launch ([state = shared, request = std::move (request), callback = std::move (callback)] {
+        const auto outcome = perform (*state, request, [] (int status) { return status == 200; });
 
-                if (outcome.opened && outcome.status == 200)
-                {
-                    ChordPackResponse response;
-                    response.packs = parsePacks (tolvo::json::parse (outcome.body));
-                    post (state, [callback, response = std::move (response)] { callback (response); });
-                }
-            });
+        if (outcome.opened && outcome.status == 200)
+        {
+            ChordPackResponse response;
+            response.packs = parsePacks (tolvo::json::parse (outcome.body));
+            post (state, [callback, response = std::move (response)] { callback (response); });
+        }
+    });
 }
 
 void APIClient::fetchConfig (std::function<void (ConfigResponse)> callback)
 {
     auto request = makeRequest (baseUrl + "/sessions/config", true, -1, "GET", std::nullopt);
 
-    launch ([state = shared, request = std::move (request), callback = std::move (callback)]
-            {
-                const auto outcome = perform (*state, request, [] (int status) { return status == 200; });
+    launch ([state = shared, request = std::move (request), callback = std::move (callback)] {
+        const auto outcome = perform (*state, request, [] (int status) { return status == 200; });
 
-                if (outcome.opened && outcome.status == 200)
-                    post (state, [callback, response = ConfigResponse (tolvo::json::parse (outcome.body))] { callback (response); });
-            });
+        if (outcome.opened && outcome.status == 200)
+            post (state, [callback, response = ConfigResponse (tolvo::json::parse (outcome.body))] { callback (response); });
+    });
 }

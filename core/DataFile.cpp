@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/file.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tolvo::datafile
@@ -32,11 +32,11 @@ juce::File resolveUserDataRoot (const char* xdgConfigHome, const juce::File& pla
 
 juce::File userDataRoot()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     const char* xdg = std::getenv ("XDG_CONFIG_HOME");
-   #else
+#else
     const char* xdg = nullptr;
-   #endif
+#endif
 
     return resolveUserDataRoot (xdg, juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
 }
@@ -46,9 +46,9 @@ bool makePrivateFolder (const juce::File& folder)
     if (folder == juce::File())
         return false;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return folder.createDirectory().wasOk();
-   #else
+#else
     if (! folder.isDirectory())
     {
         const auto parent = folder.getParentDirectory();
@@ -63,14 +63,14 @@ bool makePrivateFolder (const juce::File& folder)
 
     // A folder left by an older build may be open to others: tighten it.
     return ::chmod (folder.getFullPathName().toRawUTF8(), 0700) == 0;
-   #endif
+#endif
 }
 
 static bool createOwnerOnlyFile (const juce::File& file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return file.create().wasOk();
-   #else
+#else
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 
     if (fd < 0)
@@ -78,7 +78,7 @@ static bool createOwnerOnlyFile (const juce::File& file)
 
     ::close (fd);
     return true;
-   #endif
+#endif
 }
 
 bool replacePrivatelyWith (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
@@ -122,8 +122,7 @@ bool replacePrivatelyWith (const juce::File& target, const std::function<bool (j
 
 bool replacePrivately (const juce::File& target, const void* data, size_t numBytes)
 {
-    return replacePrivatelyWith (target, [data, numBytes] (juce::OutputStream& out)
-                                 { return numBytes == 0 || out.write (data, numBytes); });
+    return replacePrivatelyWith (target, [data, numBytes] (juce::OutputStream& out) { return numBytes == 0 || out.write (data, numBytes); });
 }
 
 bool replaceWithPrivateText (const juce::File& target, const juce::String& text)
@@ -160,7 +159,7 @@ FileStamp stampOf (const juce::File& file)
     if (file == juce::File())
         return stamp;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     if (! file.existsAsFile())
         return stamp;
 
@@ -168,8 +167,10 @@ FileStamp stampOf (const juce::File& file)
     stamp.size = file.getSize();
     stamp.modifiedNs = file.getLastModificationTime().toMilliseconds() * 1000000;
     stamp.changedNs = file.getCreationTime().toMilliseconds() * 1000000;
-   #else
-    struct stat info {};
+#else
+    struct stat info
+    {
+    };
 
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return stamp;
@@ -178,14 +179,14 @@ FileStamp stampOf (const juce::File& file)
     stamp.device = (juce::uint64) info.st_dev;
     stamp.inode = (juce::uint64) info.st_ino;
     stamp.size = (juce::int64) info.st_size;
-   #if JUCE_MAC || JUCE_IOS
+#if JUCE_MAC || JUCE_IOS
     stamp.modifiedNs = (juce::int64) info.st_mtimespec.tv_sec * 1000000000 + info.st_mtimespec.tv_nsec;
     stamp.changedNs = (juce::int64) info.st_ctimespec.tv_sec * 1000000000 + info.st_ctimespec.tv_nsec;
-   #else
+#else
     stamp.modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
     stamp.changedNs = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
-   #endif
-   #endif
+#endif
+#endif
 
     return stamp;
 }
@@ -196,11 +197,11 @@ FolderLock::FolderLock (const juce::File& folder, int timeoutMs)
     if (folder == juce::File() || ! folder.isDirectory())
         return;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     // Named after the folder, so every process that saves into it meets the same lock.
     systemLock = std::make_unique<juce::InterProcessLock> ("tolvo-" + juce::String::toHexString (folder.getFullPathName().toLowerCase().hashCode64()));
     locked = systemLock->enter (timeoutMs);
-   #else
+#else
     fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (fd < 0)
@@ -221,17 +222,17 @@ FolderLock::FolderLock (const juce::File& folder, int timeoutMs)
 
         juce::Thread::sleep (pause);
     }
-   #endif
+#endif
 }
 
 FolderLock::~FolderLock()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     if (locked)
         systemLock->exit();
-   #else
+#else
     if (fd >= 0)
         ::close (fd); // also releases the lock
-   #endif
+#endif
 }
 } // namespace tolvo::datafile

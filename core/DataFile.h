@@ -6,7 +6,6 @@
 
 #include <functional>
 
-
 namespace tolvo::datafile
 {
 /** The per-user application-data folder, given the value of $XDG_CONFIG_HOME (or
@@ -73,11 +72,11 @@ public:
 
 private:
     bool locked = false;
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     std::unique_ptr<juce::InterProcessLock> systemLock;
-   #else
+#else
     int fd = -1;
-   #endif
+#endif
 
     JUCE_DECLARE_NON_COPYABLE (FolderLock)
 };

@@ -14,9 +14,9 @@ namespace tolvo::json
     overflows signed integers on overlong digit runs; both are far beyond anything the
     service or the data file holds (nesting below 10 levels, numbers below 25 characters). */
 inline constexpr int maxNestingDepth = 128;
-inline constexpr int maxNumberLength = 64;   // characters of one number, sign to last exponent digit
-inline constexpr int maxIntegerDigits = 18;  // digits before a '.' or exponent (int64 holds every 18-digit value)
-inline constexpr int maxExponentDigits = 9;  // digits of an exponent, leading zeros included
+inline constexpr int maxNumberLength = 64;  // characters of one number, sign to last exponent digit
+inline constexpr int maxIntegerDigits = 18; // digits before a '.' or exponent (int64 holds every 18-digit value)
+inline constexpr int maxExponentDigits = 9; // digits of an exponent, leading zeros included
 
 /** Checks text against the bounds above, scanning it the way juce::JSON's parser
     tokenises it (strings in double or single quotes with backslash escapes, '-' that

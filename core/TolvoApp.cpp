@@ -740,8 +740,7 @@ bool TolvoApp::save()
                 s = takeSnapshot();
             }
 
-            written = tolvo::datafile::replacePrivatelyWith (file, [this, &s] (juce::OutputStream& out)
-                                                             { return writeFileText (s, out); });
+            written = tolvo::datafile::replacePrivatelyWith (file, [this, &s] (juce::OutputStream& out) { return writeFileText (s, out); });
 
             if (written)
             {
@@ -827,14 +826,12 @@ void TolvoApp::generateNewSession (juce::String prompt, juce::String model, std:
     statusMessageEvent.send (std::make_tuple (false, juce::String()));
     generationCancelled = false;
 
-    apiClient.startSessionFromChordBank (prompt, model, nullptr, [this, done] (ChordBankResponse reply)
-                                         { handleChordBankResponse (std::move (reply), done, nullptr); });
+    apiClient.startSessionFromChordBank (prompt, model, nullptr, [this, done] (ChordBankResponse reply) { handleChordBankResponse (std::move (reply), done, nullptr); });
 }
 
 void TolvoApp::modifyChords (juce::String prompt, std::shared_ptr<tolvo::ChordBank> bank, std::function<void (bool)> done)
 {
-    const auto finish = [&done]
-    {
+    const auto finish = [&done] {
         if (done)
             done (false);
     };
@@ -855,8 +852,7 @@ void TolvoApp::modifyChords (juce::String prompt, std::shared_ptr<tolvo::ChordBa
     statusMessageEvent.send (std::make_tuple (false, juce::String()));
     generationCancelled = false;
 
-    auto callback = [this, done, bank] (ChordBankResponse reply)
-    { handleChordBankResponse (std::move (reply), done, bank); };
+    auto callback = [this, done, bank] (ChordBankResponse reply) { handleChordBankResponse (std::move (reply), done, bank); };
 
     // Pack banks carry the session id "pack", so the flag is tested first.
     if (bank->fromPack)
@@ -1018,8 +1014,7 @@ void TolvoApp::sendTelemetry()
                               historySize,
                               pluginVersion);
 
-    apiClient.sendTelemetry (request, [this] (std::optional<TelemetryResponse> reply)
-                             { handleTelemetryReply (reply); });
+    apiClient.sendTelemetry (request, [this] (std::optional<TelemetryResponse> reply) { handleTelemetryReply (reply); });
 }
 
 void TolvoApp::handleTelemetryReply (const std::optional<TelemetryResponse>& reply)
@@ -1084,11 +1079,10 @@ void TolvoApp::loadPacks()
     auto end = std::make_shared<PackRequestEnd>();
     end->app = liveness;
 
-    apiClient.fetchPacks (true, [this, end] (ChordPackResponse reply)
-                          {
-                              end->delivered = true;
-                              handlePackIds (reply);
-                          });
+    apiClient.fetchPacks (true, [this, end] (ChordPackResponse reply) {
+        end->delivered = true;
+        handlePackIds (reply);
+    });
 }
 
 void TolvoApp::handlePackIds (const ChordPackResponse& reply)
@@ -1116,11 +1110,10 @@ void TolvoApp::handlePackIds (const ChordPackResponse& reply)
     auto end = std::make_shared<PackRequestEnd>();
     end->app = liveness;
 
-    apiClient.fetchPacks (false, [this, end] (ChordPackResponse full)
-                          {
-                              end->delivered = true;
-                              handleFullPacks (full);
-                          });
+    apiClient.fetchPacks (false, [this, end] (ChordPackResponse full) {
+        end->delivered = true;
+        handleFullPacks (full);
+    });
 }
 
 void TolvoApp::handleFullPacks (const ChordPackResponse& reply)

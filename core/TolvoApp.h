@@ -173,26 +173,26 @@ public:
 
     std::atomic<bool> loaded { false };
     std::atomic<bool> dirty { false };
-    juce::String apiToken;                   // locked
-    juce::String username;                   // locked
-    std::string installId;                   // set once, while loading
-    uint8_t velocityLevel = 80;              // kept only for the data file
-    int32_t strumDelayMs = 5;                // kept only for the data file
-    double strumHumanize = 0.0;              // kept only for the data file
-    uint8_t velocityHumanize = 0;            // kept only for the data file
-    int32_t strumDirection = 0;              // kept only for the data file
-    int32_t credits = 0;                     // locked
+    juce::String apiToken;        // locked
+    juce::String username;        // locked
+    std::string installId;        // set once, while loading
+    uint8_t velocityLevel = 80;   // kept only for the data file
+    int32_t strumDelayMs = 5;     // kept only for the data file
+    double strumHumanize = 0.0;   // kept only for the data file
+    uint8_t velocityHumanize = 0; // kept only for the data file
+    int32_t strumDirection = 0;   // kept only for the data file
+    int32_t credits = 0;          // locked
     std::atomic<bool> updateHasNagged { false };
-    juce::String lang;                       // locked
+    juce::String lang;                                              // locked
     std::vector<std::shared_ptr<tolvo::ChordBank>> savedChordBanks; // kept only for the data file; locked
     std::vector<ChordBankResponse> chordBankHistory;                // locked
     std::vector<ChordPack> chord_packs;                             // locked
-    bool fileLoggingEnabled = false;         // set once, while loading
+    bool fileLoggingEnabled = false;                                // set once, while loading
     std::atomic<int32_t> chordTriggerCount { 0 };
     std::atomic<int32_t> chordTriggerDeltaCount { 0 };
     APIClient apiClient;
-    juce::String pluginHostDesc;             // locked
-    juce::String latestVersion;              // message thread only
+    juce::String pluginHostDesc; // locked
+    juce::String latestVersion;  // message thread only
     std::atomic<bool> telemetrySent { false };
     std::atomic<bool> packsLoading { false };
     std::atomic<bool> generationCancelled { false };

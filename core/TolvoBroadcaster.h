@@ -69,10 +69,9 @@ public:
         audio thread. Dropped when the channel is destroyed before the delivery. */
     void sendAsync (const Values&... values)
     {
-        juce::MessageManager::callAsync ([target = state, args = std::make_tuple (std::decay_t<Values> (values)...)]
-                                         {
-                                             std::apply ([&target] (const auto&... carried) { deliver (*target, carried...); }, args);
-                                         });
+        juce::MessageManager::callAsync ([target = state, args = std::make_tuple (std::decay_t<Values> (values)...)] {
+            std::apply ([&target] (const auto&... carried) { deliver (*target, carried...); }, args);
+        });
     }
 
     /** The number of subscriptions in the list, expired ones that no send has yet removed included. */

@@ -52,11 +52,10 @@ public:
         (*listeners)[id] = std::move (callback);
 
         // The handle holds the list weakly, so a handle that outlives its event does nothing.
-        return std::make_unique<TolvoChangeListener> ([weakList = std::weak_ptr<ListenerMap> (listeners), id]
-                                                      {
-                                                          if (auto list = weakList.lock())
-                                                              list->erase (id);
-                                                      });
+        return std::make_unique<TolvoChangeListener> ([weakList = std::weak_ptr<ListenerMap> (listeners), id] {
+            if (auto list = weakList.lock())
+                list->erase (id);
+        });
     }
 
     /** Calls every stored callback with a copy of the value, in id order. */

@@ -295,7 +295,9 @@ bool ChordPlayer::endPassedThroughNote (uint8_t key, int channel, bool onAnyChan
         if (channels == 0 || ! onAnyChannel)
             return false;
 
-        for (index = 0; (channels & (1u << index)) == 0; ++index) {}
+        for (index = 0; (channels & (1u << index)) == 0; ++index)
+        {
+        }
     }
 
     channels = (uint16_t) (channels & ~(1u << index));

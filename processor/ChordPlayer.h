@@ -25,9 +25,9 @@ struct ScheduledNote
     uint8_t pitch = 0;      // output note, 0 to 127
     uint8_t triggerKey = 0; // the input key whose press or release made the event
     bool isOn = false;
-    uint8_t channel = 1;    // MIDI channel as the incoming message had it
+    uint8_t channel = 1; // MIDI channel as the incoming message had it
     uint8_t velocity = 0;
-    int32_t delayMs = 0;    // milliseconds until due; lowered at every block
+    int32_t delayMs = 0; // milliseconds until due; lowered at every block
 
     /** Note-ons: the note's place in its key's chord (-1 for a key passed through
         as itself). Note-offs: endsSoundingNote is true when the
@@ -205,7 +205,7 @@ private:
     std::array<std::array<int, numNotes>, numChannels> outputCount {};
     std::array<KeyVoice, numNotes> voices {};
     std::array<uint16_t, numNotes> passedThrough {}; // per key, channels (bit 0 = channel 1) where it sounds unchanged
-    int owedNoteOffs = 0; // notes of voices plus passed-through notes: the places kept for their note-offs
+    int owedNoteOffs = 0;                            // notes of voices plus passed-through notes: the places kept for their note-offs
     juce::Random random;
 
     // Written on the audio thread, read elsewhere.

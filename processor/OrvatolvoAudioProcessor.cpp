@@ -40,12 +40,11 @@ private:
         // A plain detached thread: it only starts the two requests (which run on
         // the client's own joinable threads) and ends. JUCE 7.0.5's Thread::launch
         // can touch its thread object after that object has deleted itself.
-        std::thread ([]
-                     {
-                         auto& app = TolvoApp::getInstance();
-                         app.sendTelemetry();
-                         app.loadPacks();
-                     })
+        std::thread ([] {
+            auto& app = TolvoApp::getInstance();
+            app.sendTelemetry();
+            app.loadPacks();
+        })
             .detach();
         delete this;
     }

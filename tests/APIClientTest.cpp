@@ -61,8 +61,7 @@ struct Deliveries
 
     std::function<void (Result)> callback()
     {
-        return [this] (Result result)
-        {
+        return [this] (Result result) {
             ++calls;
             last = std::move (result);
             onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
@@ -865,14 +864,15 @@ TEST (APIClientConcurrency, RacingStartsClaimBusyOnce)
 
         for (int i = 0; i < numThreads; ++i)
         {
-            threads.emplace_back ([&]
-                                  {
-                                      ++ready;
-                                      while (ready.load() < numThreads) {}
+            threads.emplace_back ([&] {
+                ++ready;
+                while (ready.load() < numThreads)
+                {
+                }
 
-                                      if (client.checkCanStartRequest ([&] (ChordBankResponse r) { refusedAsBusy += r.statusCode == 4 ? 1 : 0; }))
-                                          ++accepted;
-                                  });
+                if (client.checkCanStartRequest ([&] (ChordBankResponse r) { refusedAsBusy += r.statusCode == 4 ? 1 : 0; }))
+                    ++accepted;
+            });
         }
 
         for (auto& t : threads)
@@ -891,11 +891,10 @@ TEST (APIClientConcurrency, TokenChangesWhileRequestsLaunch)
     APIClient client ("http://192.0.2.1/api", "http://192.0.2.1/api/v1/login");
     std::atomic<bool> stop { false };
 
-    std::thread writer ([&]
-                        {
-                            for (int i = 0; ! stop; ++i)
-                                client.setApiToken ("token-" + juce::String (i));
-                        });
+    std::thread writer ([&] {
+        for (int i = 0; ! stop; ++i)
+            client.setApiToken ("token-" + juce::String (i));
+    });
 
     for (int i = 0; i < 50; ++i)
     {

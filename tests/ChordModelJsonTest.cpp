@@ -84,7 +84,7 @@ TEST (ChordModelJson, BankRoundTripsItsTriggerMap)
     bank.fromPack = true;
 
     const auto written = bank.toVar();
-    EXPECT_EQ (oneLine (written[ "triggerMap" ]), R"({"60": 0, "61": 1, "62": 2})");
+    EXPECT_EQ (oneLine (written["triggerMap"]), R"({"60": 0, "61": 1, "62": 2})");
     EXPECT_FALSE (written.hasProperty ("fromPack"));
 
     const auto read = tolvo::ChordBank::fromVar (parse (juce::JSON::toString (written)));
@@ -97,7 +97,7 @@ TEST (ChordModelJson, BankRoundTripsItsTriggerMap)
     EXPECT_TRUE (read->chords[1].favorited.load());
     EXPECT_FALSE (read->fromPack);
 
-    EXPECT_EQ (oneLine (tolvo::ChordBank ("e", "s").toVar()[ "triggerMap" ]), "{}");
+    EXPECT_EQ (oneLine (tolvo::ChordBank ("e", "s").toVar()["triggerMap"]), "{}");
 }
 
 TEST (ChordModelJson, BankReaderTriggerMapMembers)
@@ -109,15 +109,15 @@ TEST (ChordModelJson, BankReaderTriggerMapMembers)
                         "99999999999999999999": 1, "4294967356": 1, "128": 0, "127": "1" } })"));
 
     auto expected = tolvo::ChordBank ("", "").triggerMap;
-    expected[0] = 1;   // "abc" reads as key 0
-    expected[5] = 0;   // leading blank and sign, reading stops at the first non-digit
-    expected[71] = 7;  // kept as read, plays no chord
-    expected[72] = 0;  // the later member wins
+    expected[0] = 1;  // "abc" reads as key 0
+    expected[5] = 0;  // leading blank and sign, reading stops at the first non-digit
+    expected[71] = 7; // kept as read, plays no chord
+    expected[72] = 0; // the later member wins
     expected[127] = 1;
     EXPECT_EQ (bank->triggerMap, expected);
 
     EXPECT_FALSE (bank->playsChord (71));
-    EXPECT_EQ (oneLine (bank->toVar()[ "triggerMap" ]), R"({"0": 1, "5": 0, "71": 7, "72": 0, "127": 1})");
+    EXPECT_EQ (oneLine (bank->toVar()["triggerMap"]), R"({"0": 1, "5": 0, "71": 7, "72": 0, "127": 1})");
 }
 
 TEST (ChordModelJson, BankReaderDefaults)

@@ -174,9 +174,9 @@ TEST (ChordModel, ChordIndexIsStoredModulo256)
 TEST (ChordModel, OnlyEntriesNamingAChordPlayOne)
 {
     auto bank = threeChordBank();
-    bank->triggerMap[10] = 3;     // equal to the number of chords
-    bank->triggerMap[11] = 1000;  // larger
-    bank->triggerMap[12] = -7;    // negative other than -1
+    bank->triggerMap[10] = 3;    // equal to the number of chords
+    bank->triggerMap[11] = 1000; // larger
+    bank->triggerMap[12] = -7;   // negative other than -1
     bank->triggerMap[13] = 2;
 
     EXPECT_EQ (bank->getChordIndexForKey (10), -1);
@@ -250,17 +250,16 @@ TEST (ChordModelConcurrency, TransposeAndFavouriteChangeWhileTheBankIsRead)
     std::atomic<bool> stop { false };
     std::atomic<int> sink { 0 };
 
-    std::thread reader ([&]
-                        {
-                            int sum = 0;
+    std::thread reader ([&] {
+        int sum = 0;
 
-                            while (! stop.load())
-                                for (int key = 60; key < 63; ++key)
-                                    if (const auto* chord = bank->getChordForKey (key))
-                                        sum += chord->transpose.load (std::memory_order_relaxed) + (chord->favorited ? 1 : 0) + chord->notes[0];
+        while (! stop.load())
+            for (int key = 60; key < 63; ++key)
+                if (const auto* chord = bank->getChordForKey (key))
+                    sum += chord->transpose.load (std::memory_order_relaxed) + (chord->favorited ? 1 : 0) + chord->notes[0];
 
-                            sink = sum;
-                        });
+        sink = sum;
+    });
 
     for (int i = 0; i < 20000; ++i)
     {

@@ -59,14 +59,12 @@ TEST (ChordPlayerInvariant, NothingIsLeftSoundingAfterEveryKeyIsReleased)
 
         auto pick = [&rng] (int low, int high) { return std::uniform_int_distribution<int> (low, high) (rng); };
 
-        auto press = [&] (std::vector<juce::MidiMessage>& input, int key, int channel)
-        {
+        auto press = [&] (std::vector<juce::MidiMessage>& input, int key, int channel) {
             input.push_back (juce::MidiMessage::noteOn (channel, key, (uint8_t) pick (1, 127)));
             held.insert ({ key, channel });
         };
 
-        auto release = [&] (std::vector<juce::MidiMessage>& input)
-        {
+        auto release = [&] (std::vector<juce::MidiMessage>& input) {
             if (held.empty())
                 return;
 
@@ -108,10 +106,18 @@ TEST (ChordPlayerInvariant, NothingIsLeftSoundingAfterEveryKeyIsReleased)
             {
                 switch (pick (0, 15))
                 {
-                    case 0: case 1: case 2: case 3: case 4: case 5:
+                    case 0:
+                    case 1:
+                    case 2:
+                    case 3:
+                    case 4:
+                    case 5:
                         press (input, pick (30, 90), pick (0, 3) == 0 ? pick (1, 16) : pick (1, 3));
                         break;
-                    case 6: case 7: case 8: case 9:
+                    case 6:
+                    case 7:
+                    case 8:
+                    case 9:
                         release (input);
                         break;
                     case 10:

@@ -445,22 +445,24 @@ TEST_F (ChordPlayerTest, KeyAndNoteEventsArriveInOrderOnTheMessageThread)
 {
     select (makeBank ({ { 60, { 60, 64 } } }));
     std::vector<std::tuple<char, int, bool>> events;
-    const auto inputToken = player.addInputNoteListener ([&] (uint8_t key, bool pressed)
-                                                         { events.emplace_back ('i', key, pressed); });
-    const auto outputToken = player.outputNoteEvents.addListener ([&] (uint8_t note, bool isOn)
-                                                                  { events.emplace_back ('o', note, isOn); });
-    std::thread audio ([this]
-                       {
-                           player.noteOn (60, 1);
-                           popAll();
-                           player.noteOn (60, 1);
-                           player.noteOff (60, 1);
-                           popAll();
-                       });
+    const auto inputToken = player.addInputNoteListener ([&] (uint8_t key, bool pressed) { events.emplace_back ('i', key, pressed); });
+    const auto outputToken = player.outputNoteEvents.addListener ([&] (uint8_t note, bool isOn) { events.emplace_back ('o', note, isOn); });
+    std::thread audio ([this] {
+        player.noteOn (60, 1);
+        popAll();
+        player.noteOn (60, 1);
+        player.noteOff (60, 1);
+        popAll();
+    });
     audio.join();
 
     const std::vector<std::tuple<char, int, bool>> expected {
-        { 'i', 60, true }, { 'o', 60, true }, { 'o', 64, true }, { 'i', 60, false }, { 'o', 60, false }, { 'o', 64, false }
+        { 'i', 60, true },
+        { 'o', 60, true },
+        { 'o', 64, true },
+        { 'i', 60, false },
+        { 'o', 60, false },
+        { 'o', 64, false }
     };
     EXPECT_TRUE (tolvo::test::runMessageLoopUntil ([&] { return events.size() >= expected.size(); }));
     EXPECT_EQ (events, expected);

@@ -32,7 +32,9 @@ juce::var readSavedFile()
 
 int modeOf (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return -1;
     return (int) (info.st_mode & 0777);
@@ -145,63 +147,55 @@ TEST_P (DataFileReading, AppliesTheReadingRules)
 }
 
 static const ReadCase readCases[] = {
-    { "OnlyToken", R"({ "apiToken": "tok-1" })", [] (TolvoApp& app)
-      {
-          EXPECT_TRUE (app.isLoggedIn());
-          EXPECT_EQ (app.apiToken, "tok-1");
-          EXPECT_TRUE (app.username.isEmpty());
-          EXPECT_EQ (app.credits, 0);
-          EXPECT_EQ (app.velocityLevel, 80);
-          EXPECT_EQ (app.strumDelayMs, 5);
-          EXPECT_EQ (app.strumDirection, 0);
-          EXPECT_DOUBLE_EQ (app.strumHumanize, 0.0);
-          EXPECT_FALSE (app.fileLoggingEnabled);
-          EXPECT_TRUE (app.chordBankHistory.empty());
-          EXPECT_TRUE (matchesInstallIdPattern (app.installId)) << "a fresh id for an absent member";
-          EXPECT_EQ (app.getApiClient().getApiToken(), "tok-1");
-          EXPECT_EQ (app.getApiClient().getInstallId(), app.installId);
-      } },
-    { "HistoryAsString", R"({ "chordBankHistory": "not a list", "chord_packs": 7 })", [] (TolvoApp& app)
-      {
-          EXPECT_TRUE (app.chordBankHistory.empty());
-          EXPECT_TRUE (app.chord_packs.empty());
-          app.save();
-          EXPECT_TRUE (readSavedFile()["chordBankHistory"].isArray());
-          EXPECT_EQ (readSavedFile()["chordBankHistory"].size(), 0);
-      } },
-    { "VelocityLevelKeepsLow8Bits", R"({ "velocityLevel": 300, "velocityHumanize": -1, "strumDelayMs": 12 })", [] (TolvoApp& app)
-      {
-          EXPECT_EQ (app.velocityLevel, 44);
-          EXPECT_EQ (app.velocityHumanize, 255);
-          EXPECT_EQ (app.strumDelayMs, 12);
-      } },
-    { "StrumHumanizeTextWithAHugeExponentIsIgnored", R"({ "strumHumanize": "1e0000000000000000000099999", "strumDelayMs": 7 })", [] (TolvoApp& app)
-      {
-          EXPECT_DOUBLE_EQ (app.strumHumanize, 0.0);
-          EXPECT_EQ (app.strumDelayMs, 7);
-      } },
-    { "EmptyInstallIdStaysEmpty", R"({ "installId": "" })", [] (TolvoApp& app)
-      {
-          EXPECT_TRUE (app.installId.empty());
-      } },
-    { "NullFileIsMissing", "null", [] (TolvoApp& app)
-      {
-          EXPECT_FALSE (app.isLoggedIn());
-          EXPECT_TRUE (matchesInstallIdPattern (app.installId));
-      } },
-    { "EmptyFileIsMissing", "", [] (TolvoApp& app)
-      {
-          EXPECT_TRUE (matchesInstallIdPattern (app.installId));
-          EXPECT_FALSE (dataFolder().getChildFile ("data.json.bak").exists()) << "an empty file holds nothing to keep";
-      } },
+    { "OnlyToken", R"({ "apiToken": "tok-1" })", [] (TolvoApp& app) {
+         EXPECT_TRUE (app.isLoggedIn());
+         EXPECT_EQ (app.apiToken, "tok-1");
+         EXPECT_TRUE (app.username.isEmpty());
+         EXPECT_EQ (app.credits, 0);
+         EXPECT_EQ (app.velocityLevel, 80);
+         EXPECT_EQ (app.strumDelayMs, 5);
+         EXPECT_EQ (app.strumDirection, 0);
+         EXPECT_DOUBLE_EQ (app.strumHumanize, 0.0);
+         EXPECT_FALSE (app.fileLoggingEnabled);
+         EXPECT_TRUE (app.chordBankHistory.empty());
+         EXPECT_TRUE (matchesInstallIdPattern (app.installId)) << "a fresh id for an absent member";
+         EXPECT_EQ (app.getApiClient().getApiToken(), "tok-1");
+         EXPECT_EQ (app.getApiClient().getInstallId(), app.installId);
+     } },
+    { "HistoryAsString", R"({ "chordBankHistory": "not a list", "chord_packs": 7 })", [] (TolvoApp& app) {
+         EXPECT_TRUE (app.chordBankHistory.empty());
+         EXPECT_TRUE (app.chord_packs.empty());
+         app.save();
+         EXPECT_TRUE (readSavedFile()["chordBankHistory"].isArray());
+         EXPECT_EQ (readSavedFile()["chordBankHistory"].size(), 0);
+     } },
+    { "VelocityLevelKeepsLow8Bits", R"({ "velocityLevel": 300, "velocityHumanize": -1, "strumDelayMs": 12 })", [] (TolvoApp& app) {
+         EXPECT_EQ (app.velocityLevel, 44);
+         EXPECT_EQ (app.velocityHumanize, 255);
+         EXPECT_EQ (app.strumDelayMs, 12);
+     } },
+    { "StrumHumanizeTextWithAHugeExponentIsIgnored", R"({ "strumHumanize": "1e0000000000000000000099999", "strumDelayMs": 7 })", [] (TolvoApp& app) {
+         EXPECT_DOUBLE_EQ (app.strumHumanize, 0.0);
+         EXPECT_EQ (app.strumDelayMs, 7);
+     } },
+    { "EmptyInstallIdStaysEmpty", R"({ "installId": "" })", [] (TolvoApp& app) {
+         EXPECT_TRUE (app.installId.empty());
+     } },
+    { "NullFileIsMissing", "null", [] (TolvoApp& app) {
+         EXPECT_FALSE (app.isLoggedIn());
+         EXPECT_TRUE (matchesInstallIdPattern (app.installId));
+     } },
+    { "EmptyFileIsMissing", "", [] (TolvoApp& app) {
+         EXPECT_TRUE (matchesInstallIdPattern (app.installId));
+         EXPECT_FALSE (dataFolder().getChildFile ("data.json.bak").exists()) << "an empty file holds nothing to keep";
+     } },
     { "HistoryElementsThatAreNoObjectsAreSkipped",
       R"({ "username": "ann", "lang": "de", "credits": 12, "updateHasNagged": true,
            "chordBankHistory": [ 3, "x", { "statusCode": 0 }, { "statusCode": 1, "credits": 4, "rawResponse": "r",
              "chords": { "name": "B", "sessionId": "s1", "chords": [ { "name": "C", "notes": [ 60, 64, 67 ] } ],
                          "triggerMap": { "60": 0 } } } ],
            "chord_packs": [ { "packId": "p1", "name": "Pack", "chord_banks": [ { "name": "b", "chords": [] } ] } ] })",
-      [] (TolvoApp& app)
-      {
+      [] (TolvoApp& app) {
           EXPECT_EQ (app.username, "ann");
           EXPECT_EQ (app.lang, "de");
           EXPECT_EQ (app.credits, 12);
@@ -307,7 +301,9 @@ TEST (DataFile, FailedWriteKeepsOldContentAndLeavesDataMarkedChanged)
     app.dirty = true;
 
     // A file-size limit makes every write fail, also for a privileged user.
-    struct rlimit old {};
+    struct rlimit old
+    {
+    };
     ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
     struct rlimit tiny = old;

@@ -19,11 +19,10 @@ TEST (TolvoBroadcaster, CallsSubscriptionsInOrderEachWithItsOwnCopy)
     TolvoBroadcaster<juce::String, int> channel;
     juce::StringArray calls;
 
-    auto first = channel.addListener ([&] (juce::String text, int n)
-                                      {
-                                          calls.add ("first " + text + " " + juce::String (n));
-                                          text = "changed";
-                                      });
+    auto first = channel.addListener ([&] (juce::String text, int n) {
+        calls.add ("first " + text + " " + juce::String (n));
+        text = "changed";
+    });
     auto second = channel.addListener ([&] (juce::String text, int n) { calls.add ("second " + text + " " + juce::String (n)); });
 
     channel.send ("hello", 3);
@@ -60,13 +59,12 @@ TEST (TolvoBroadcaster, CallbackMaySubscribeDuringSendAndIsReachedInTheSameWalk)
     std::vector<int> seen;
     std::shared_ptr<int> lateToken;
 
-    auto token = channel.addListener ([&] (int v)
-                                      {
-                                          seen.push_back (v);
+    auto token = channel.addListener ([&] (int v) {
+        seen.push_back (v);
 
-                                          if (lateToken == nullptr)
-                                              lateToken = channel.addListener ([&] (int w) { seen.push_back (w * 10); });
-                                      });
+        if (lateToken == nullptr)
+            lateToken = channel.addListener ([&] (int w) { seen.push_back (w * 10); });
+    });
 
     channel.send (1);
     EXPECT_EQ (seen, (std::vector<int> { 1, 10 }));
@@ -94,23 +92,21 @@ TEST (TolvoBroadcaster, SendAsyncFromAnotherThreadRunsOnTheMessageThreadAndKeeps
     bool onMessageThread = true;
     std::shared_ptr<tolvo::ChordBank> received;
 
-    auto token = channel.addListener ([&] (std::shared_ptr<tolvo::ChordBank> bank, uint64_t ref)
-                                      {
-                                          onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
-                                          received = bank;
-                                          refs.push_back (ref);
-                                      });
+    auto token = channel.addListener ([&] (std::shared_ptr<tolvo::ChordBank> bank, uint64_t ref) {
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        received = bank;
+        refs.push_back (ref);
+    });
 
     std::weak_ptr<tolvo::ChordBank> watch;
 
-    std::thread poster ([&]
-                        {
-                            auto bank = std::make_shared<tolvo::ChordBank> ("Posted", "s");
-                            watch = bank;
+    std::thread poster ([&] {
+        auto bank = std::make_shared<tolvo::ChordBank> ("Posted", "s");
+        watch = bank;
 
-                            for (uint64_t i = 0; i < 50; ++i)
-                                channel.sendAsync (bank, i);
-                        });
+        for (uint64_t i = 0; i < 50; ++i)
+            channel.sendAsync (bank, i);
+    });
     poster.join();
 
     // Only the pending deliveries hold the bank now.
@@ -175,11 +171,10 @@ TEST (EventChannelsConcurrency, SubscribeWhileAnotherThreadSends)
     std::atomic<int> delivered { 0 };
     std::atomic<bool> stop { false };
 
-    std::thread sender ([&]
-                        {
-                            while (! stop.load())
-                                channel.send (1);
-                        });
+    std::thread sender ([&] {
+        while (! stop.load())
+            channel.send (1);
+    });
 
     std::vector<std::shared_ptr<int>> tokens;
 
@@ -234,12 +229,11 @@ TEST (TolvoChangeEvent, ListenersMayBeDeletedFromInsideACallback)
     std::unique_ptr<TolvoChangeListener> a, b, c;
 
     // a deletes itself and the next subscription; c still runs in the same send.
-    a = event.on ([&] (bool)
-                  {
-                      calls.push_back (1);
-                      a.reset();
-                      b.reset();
-                  });
+    a = event.on ([&] (bool) {
+        calls.push_back (1);
+        a.reset();
+        b.reset();
+    });
     b = event.on ([&] (bool) { calls.push_back (2); });
     c = event.on ([&] (bool) { calls.push_back (3); });
 

@@ -197,9 +197,8 @@ TEST_F (HostileReplies, EveryReaderTakesThemAsNotJson)
         client->fetchPacks (false, [&packs] (ChordPackResponse r) { packs = std::move (r); });
         client->fetchConfig ([&config] (ConfigResponse r) { config = std::move (r); });
 
-        ASSERT_TRUE (tolvo::test::runMessageLoopUntil ([&]
-                                                       { return modified.has_value() && telemetry.has_value() && packs.has_value()
-                                                                && config.has_value() && ! client->busy.load(); }));
+        ASSERT_TRUE (tolvo::test::runMessageLoopUntil ([&] { return modified.has_value() && telemetry.has_value() && packs.has_value()
+                                                                    && config.has_value() && ! client->busy.load(); }));
 
         for (const auto& reply : { *session, *modified })
         {

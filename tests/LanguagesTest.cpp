@@ -32,8 +32,12 @@ const ExpectedHeader expectedHeaders[] {
 
 // Words that the language itself writes the same way as English.
 const std::set<std::pair<juce::String, juce::String>> sameAsEnglish {
-    { "de", "Credits" }, { "de", "Feedback" }, { "de", "Support" }, { "de", "Version" },
-    { "fr", "Version" }, { "it", "Password" },
+    { "de", "Credits" },
+    { "de", "Feedback" },
+    { "de", "Support" },
+    { "de", "Version" },
+    { "fr", "Version" },
+    { "it", "Password" },
 };
 
 juce::String escaped (const juce::String& text)
@@ -55,9 +59,16 @@ struct ScopedNoTranslation
 TEST (Languages, TableHasTheTenLanguagesInMenuOrder)
 {
     const std::pair<const char*, const char*> expected[] {
-        { "English", "en" }, { "Español", "es" }, { "Português", "pt" }, { "Deutsch", "de" },
-        { "हिंदी", "hi" },    { "한국어", "kr" },    { "日本語", "jp" },     { "Français", "fr" },
-        { "Italiano", "it" }, { "Русский", "ru" },
+        { "English", "en" },
+        { "Español", "es" },
+        { "Português", "pt" },
+        { "Deutsch", "de" },
+        { "हिंदी", "hi" },
+        { "한국어", "kr" },
+        { "日本語", "jp" },
+        { "Français", "fr" },
+        { "Italiano", "it" },
+        { "Русский", "ru" },
     };
     ASSERT_EQ (availableLanguages.size(), std::size (expected));
 

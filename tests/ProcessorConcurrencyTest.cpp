@@ -32,24 +32,23 @@ TEST (ProcessorConcurrency, MessageThreadChangesWhileTheAudioThreadPlays)
     std::atomic<int> outputEvents { 0 };
     const auto token = player.outputNoteEvents.addListener ([&] (uint8_t, bool) { ++outputEvents; });
 
-    std::thread audio ([&]
-                       {
-                           std::mt19937 rng (11);
-                           std::vector<juce::MidiMessage> input;
+    std::thread audio ([&] {
+        std::mt19937 rng (11);
+        std::vector<juce::MidiMessage> input;
 
-                           while (! stop.load())
-                           {
-                               input.clear();
-                               const auto key = 44 + (int) (rng() % 32);
-                               input.push_back (rng() % 2 == 0 ? juce::MidiMessage::noteOn (1 + (int) (rng() % 2), key, (uint8_t) 100)
-                                                               : juce::MidiMessage::noteOff (1 + (int) (rng() % 2), key));
-                               runner.run (32 + (int) (rng() % 200), input);
+        while (! stop.load())
+        {
+            input.clear();
+            const auto key = 44 + (int) (rng() % 32);
+            input.push_back (rng() % 2 == 0 ? juce::MidiMessage::noteOn (1 + (int) (rng() % 2), key, (uint8_t) 100)
+                                            : juce::MidiMessage::noteOff (1 + (int) (rng() % 2), key));
+            runner.run (32 + (int) (rng() % 200), input);
 
-                               // What the main screen reads.
-                               juce::ignoreUnused (player.getLastTriggerKey(), player.isInputHeld (key));
-                               ++blocks;
-                           }
-                       });
+            // What the main screen reads.
+            juce::ignoreUnused (player.getLastTriggerKey(), player.isInputHeld (key));
+            ++blocks;
+        }
+    });
 
     std::mt19937 rng (5);
     const auto end = juce::Time::getMillisecondCounter() + 1500;

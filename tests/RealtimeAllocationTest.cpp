@@ -13,18 +13,18 @@
 #include <random>
 
 #if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define TOLVO_SANITIZED 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TOLVO_SANITIZED 1
+#endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define TOLVO_SANITIZED 1
+#define TOLVO_SANITIZED 1
 #endif
 
 #if ! defined(TOLVO_SANITIZED)
 
- #include <dlfcn.h>
- #include <pthread.h>
+#include <dlfcn.h>
+#include <pthread.h>
 
 namespace
 {
@@ -154,8 +154,7 @@ TEST (RealtimeAllocation, ProcessBlockNeitherAllocatesNorLocksInSteadyState)
     // One block as a host's audio thread sees it: 16 keys pressed or released, an
     // unmapped key, a controller, now and then a bank change or a click from the
     // message thread before it, and a new strum direction.
-    auto playBlock = [&] (int block, bool watched)
-    {
+    auto playBlock = [&] (int block, bool watched) {
         input.clear();
 
         for (int key = 48; key < 64; ++key)

@@ -97,7 +97,8 @@ TEST (ServiceMessages, SessionReplyDefaultsAndOddMembers)
     EXPECT_EQ (empty.rawResponse, "");
 
     const auto odd = parseChordBankResponse (R"({"success": "yes", "chords": [ 5, {"name": "n", "notes": "x"},
-        {"notes": [1,2,3,4,5,6,7,8,9,10,11,12,300]} ], "model": null})", "B", 60);
+        {"notes": [1,2,3,4,5,6,7,8,9,10,11,12,300]} ], "model": null})",
+                                             "B", 60);
     EXPECT_EQ (odd.statusCode, ChordBankResponse::success);
     ASSERT_EQ (odd.chords->chords.size(), 3u);
     EXPECT_EQ (odd.chords->chords[0].name, "");

@@ -63,14 +63,16 @@ struct Done
 
     std::function<void (bool)> callback()
     {
-        return [this] (bool added)
-        {
+        return [this] (bool added) {
             value = added;
             ++calls;
         };
     }
 
-    bool waitFor() { return tolvo::test::runMessageLoopUntil ([this] { return calls > 0; }, 10000); }
+    bool waitFor()
+    {
+        return tolvo::test::runMessageLoopUntil ([this] { return calls > 0; }, 10000);
+    }
 };
 
 std::vector<StandInService::ReceivedRequest> requestsTo (const StandInService& service, const juce::String& pathStart)
@@ -622,8 +624,7 @@ TEST_F (SessionOperations, UpdateIsOfferedOnceUntilAReplyNamesNoNewerVersion)
     signIn();
     Recorder events (app());
 
-    const auto reportWith = [this, &events] (const char* latest)
-    {
+    const auto reportWith = [this, &events] (const char* latest) {
         service->setLatestVersion (latest);
         const auto before = events.credits.size();
         app().telemetrySent = false; // one report per process; the test plays several processes

@@ -227,8 +227,7 @@ TEST_F (StandInServiceTest, EveryServiceEndpointNeedsAValidToken)
         const char* method;
         std::string path;
     };
-    const Request requests[] = { { "POST", "/api/sessions" }, { "POST", "/api/sessions/" + session }, { "GET", "/api/packs" },
-                                 { "GET", "/api/packs?id-only=1" }, { "GET", "/api/sessions/config" }, { "POST", "/api/telemetry" } };
+    const Request requests[] = { { "POST", "/api/sessions" }, { "POST", "/api/sessions/" + session }, { "GET", "/api/packs" }, { "GET", "/api/packs?id-only=1" }, { "GET", "/api/sessions/config" }, { "POST", "/api/telemetry" } };
     for (const auto& r : requests)
     {
         for (const juce::String bad : { "", "not-a-token" })
@@ -685,8 +684,7 @@ TEST (StandInServiceParallel, ParallelClientsAndTestThreadCalls)
     std::vector<std::thread> clients;
     for (int i = 0; i < 4; ++i)
     {
-        clients.emplace_back ([&, i]
-        {
+        clients.emplace_back ([&, i] {
             httplib::Client c ("127.0.0.1", port);
             const auto login = "{\"email\": \"user" + std::to_string (i) + "\", \"password\": \"pw" + std::to_string (i) + "\"}";
             auto signedIn = c.Post ("/api/v1/login", login, "application/json");

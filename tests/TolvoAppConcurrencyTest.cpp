@@ -74,66 +74,62 @@ TEST (TolvoAppConcurrency, SavesWriteConsistentSnapshotsWhileEveryThreadWorks)
 
     // Host threads: state requests (save when marked) and restores (history copies).
     for (int h = 0; h < 2; ++h)
-        threads.emplace_back ([&, h]
-                              {
-                                  while (! stop)
-                                  {
-                                      if (app.save())
-                                          ++saves;
+        threads.emplace_back ([&, h] {
+            while (! stop)
+            {
+                if (app.save())
+                    ++saves;
 
-                                      if (h == 0)
-                                      {
-                                          juce::String why;
-                                          if (! isConsistent (juce::JSON::parse (dataFile().loadFileAsString()), why))
-                                          {
-                                              ++torn;
-                                              const std::lock_guard<std::mutex> sl (tornLock);
-                                              tornReason = why;
-                                          }
-                                      }
-                                      else
-                                      {
-                                          const auto size = app.getHistorySize();
-                                          if (size > 0 && app.getHistoryEntry (size - 1).has_value()
-                                              && ! app.getHistorySnapshot().empty() && app.getPacksSnapshot().empty())
-                                              ++restores;
-                                      }
-                                  }
-                              });
+                if (h == 0)
+                {
+                    juce::String why;
+                    if (! isConsistent (juce::JSON::parse (dataFile().loadFileAsString()), why))
+                    {
+                        ++torn;
+                        const std::lock_guard<std::mutex> sl (tornLock);
+                        tornReason = why;
+                    }
+                }
+                else
+                {
+                    const auto size = app.getHistorySize();
+                    if (size > 0 && app.getHistoryEntry (size - 1).has_value()
+                        && ! app.getHistorySnapshot().empty() && app.getPacksSnapshot().empty())
+                        ++restores;
+                }
+            }
+        });
 
     // The audio thread: lock-free counting only.
-    threads.emplace_back ([&]
-                          {
-                              while (! stop)
-                              {
-                                  app.countChordTrigger();
-                                  ++audioTriggers;
-                              }
-                          });
+    threads.emplace_back ([&] {
+        while (! stop)
+        {
+            app.countChordTrigger();
+            ++audioTriggers;
+        }
+    });
 
     // A host thread constructing processors: language and host description.
-    threads.emplace_back ([&]
-                          {
-                              const char* codes[] = { "de", "en", "fr", "ko" };
-                              for (int i = 0; ! stop; ++i)
-                              {
-                                  app.setLanguage (codes[i % 4]);
-                                  app.setPluginHostDesc ("Host " + juce::String (i));
-                                  ++languageChanges;
-                                  std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                              }
-                          });
+    threads.emplace_back ([&] {
+        const char* codes[] = { "de", "en", "fr", "ko" };
+        for (int i = 0; ! stop; ++i)
+        {
+            app.setLanguage (codes[i % 4]);
+            app.setPluginHostDesc ("Host " + juce::String (i));
+            ++languageChanges;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
 
     // A start-up job: telemetry (once) and pack refreshes that fail and may be tried again.
-    threads.emplace_back ([&]
-                          {
-                              while (! stop)
-                              {
-                                  app.sendTelemetry();
-                                  app.loadPacks();
-                                  std::this_thread::sleep_for (std::chrono::milliseconds (20));
-                              }
-                          });
+    threads.emplace_back ([&] {
+        while (! stop)
+        {
+            app.sendTelemetry();
+            app.loadPacks();
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+    });
 
     // The message thread: each reply grows the history and sets the balance to match
     // in one step, as the reply handler does; the token follows.

@@ -71,12 +71,11 @@ TEST (TolvoApp, LanguageEventFromAnotherThreadArrivesOnTheMessageThread)
     std::atomic<bool> onMessageThread { false };
     juce::String received;
 
-    auto token = app.languageEvent.addListener ([&] (juce::String code)
-                                                {
-                                                    onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-                                                    received = code;
-                                                    ++calls;
-                                                });
+    auto token = app.languageEvent.addListener ([&] (juce::String code) {
+        onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        received = code;
+        ++calls;
+    });
 
     std::thread hostThread ([&app] { app.setLanguage ("fr"); });
     hostThread.join();

@@ -17,7 +17,7 @@ void ClickFocusKeeper::mouseDown (const juce::MouseEvent& e)
     // Listeners hear the press after the component has taken the focus for it.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     const auto tookFocus = focused != nullptr && root.isParentOf (focused)
-                        && (focused == e.originalComponent || focused->isParentOf (e.originalComponent));
+                           && (focused == e.originalComponent || focused->isParentOf (e.originalComponent));
 
     clicked = tookFocus ? focused : nullptr;
     clickTime = juce::Time::getMillisecondCounterHiRes();

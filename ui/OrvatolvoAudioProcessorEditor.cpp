@@ -21,14 +21,13 @@ OrvatolvoAudioProcessorEditor::OrvatolvoAudioProcessorEditor (OrvatolvoAudioProc
         route = app.getHistorySize() == 0 ? Route::newSession : Route::mainScreen;
     }
 
-    routeToken = app.routeEvent.addListener ([safeThis = juce::Component::SafePointer<OrvatolvoAudioProcessorEditor> (this)] (Route newRoute)
-                                             {
-                                                 if (auto* editor = safeThis.getComponent())
-                                                 {
-                                                     editor->route = newRoute;
-                                                     editor->showRoute();
-                                                 }
-                                             });
+    routeToken = app.routeEvent.addListener ([safeThis = juce::Component::SafePointer<OrvatolvoAudioProcessorEditor> (this)] (Route newRoute) {
+        if (auto* editor = safeThis.getComponent())
+        {
+            editor->route = newRoute;
+            editor->showRoute();
+        }
+    });
 
     mainScreen.onLogout = [this] { signOut(); };
     promptBuilder.onClose = [] { TolvoApp::getInstance().routeEvent.sendAsync (Route::mainScreen); };

@@ -15,7 +15,6 @@
 
 class OrvatolvoAudioProcessor;
 
-
 class OrvatolvoAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
 public:

@@ -1,20 +1,20 @@
 #include "ui/WebPages.h"
 
 #ifndef TOLVO_WEB_URL
- #define TOLVO_WEB_URL "https://orva.example"
+#define TOLVO_WEB_URL "https://orva.example"
 #endif
 
 namespace tolvo::web
 {
 namespace
 {
-/** A page of the configured site; nothing (an empty address, which no link
-    opens) when the site setting is not an http(s) address. */
-juce::URL page (const char* path)
-{
-    const juce::URL url (juce::String (TOLVO_WEB_URL).trimCharactersAtEnd ("/") + path);
-    return isOpenable (url) ? url : juce::URL();
-}
+    /** A page of the configured site; nothing (an empty address, which no link
+        opens) when the site setting is not an http(s) address. */
+    juce::URL page (const char* path)
+    {
+        const juce::URL url (juce::String (TOLVO_WEB_URL).trimCharactersAtEnd ("/") + path);
+        return isOpenable (url) ? url : juce::URL();
+    }
 } // namespace
 
 juce::URL base() { return juce::URL (TOLVO_WEB_URL); }

@@ -225,11 +225,11 @@ TEST (EditorEndToEnd, EditorWindowKeepsAudioRunningAndClosesFromTheWindowManager
     // The editor fills the window's client area at its fixed size, on the
     // editor's background colour.
     juce::Image shot;
-    ASSERT_TRUE (waitForScreen (window, screens.getChildFile ("01-open.png"), [&] (const juce::Image& image)
-    {
+    ASSERT_TRUE (waitForScreen (window, screens.getChildFile ("01-open.png"), [&] (const juce::Image& image) {
         shot = image;
         return image.getWidth() == 830 && image.getHeight() == 733 && coloursMatch (pixel (image, 5, 728), juce::Colour (0xff1a1a1a));
-    })) << "screenshot " << shot.getWidth() << " x " << shot.getHeight();
+    })) << "screenshot "
+        << shot.getWidth() << " x " << shot.getHeight();
 
     // The window manager may not have given the new window the focus yet when
     // the first close key arrives: activate and close again until it ends.
@@ -330,15 +330,13 @@ TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
     const auto second = findWindow ("OrvaTolvo 2");
     ASSERT_TRUE (first.isNotEmpty() && second.isNotEmpty());
 
-    const auto activate = [] (const juce::String& window)
-    {
+    const auto activate = [] (const juce::String& window) {
         return runProgram ({ "xdotool", "windowactivate", "--sync", window }).has_value();
     };
 
     // Both windows show the screen the check expects; the second one's picture is
     // taken while it is on top, so it is whole.
-    const auto expectBoth = [&] (const juce::String& step, const std::function<bool (const juce::Image&)>& check)
-    {
+    const auto expectBoth = [&] (const juce::String& step, const std::function<bool (const juce::Image&)>& check) {
         narrate ("== " + step);
         activate (second);
         const auto secondOk = waitForScreen (second, screens.getChildFile (step + "-second.png"), check);
@@ -377,11 +375,13 @@ TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
 
     std::vector<int> bars;
     narrate ("== 05-main-screen");
-    ASSERT_TRUE (waitForScreen (first, screens.getChildFile ("05-main-screen.png"), [&] (const juce::Image& image)
-    {
-        bars = chordBarCentres (image);
-        return showsMainScreen (image) && ! bars.empty();
-    }, 30000)) << host.getOutput();
+    ASSERT_TRUE (waitForScreen (
+        first, screens.getChildFile ("05-main-screen.png"), [&] (const juce::Image& image) {
+            bars = chordBarCentres (image);
+            return showsMainScreen (image) && ! bars.empty();
+        },
+        30000))
+        << host.getOutput();
     ASSERT_TRUE (expectBoth ("05-main-screen", showsMainScreen));
 
     const auto history = ChordBankFile::readHistory (tolvo::test::userDataFolder().getChildFile ("orva-tolvo/data.json"));
@@ -410,11 +410,12 @@ TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
 
     const auto expected = chord->notes;
     std::vector<int> played;
-    EXPECT_TRUE (host.waitForOutput ([&] (const juce::String& out)
-    {
+    EXPECT_TRUE (host.waitForOutput ([&] (const juce::String& out) {
         played = printedNoteOns (out.substring (before));
         return played.size() >= expected.size();
-    }, 10000)) << host.getOutput().substring (before);
+    },
+                                     10000))
+        << host.getOutput().substring (before);
     std::vector<int> sortedPlayed (played.begin(), played.begin() + (std::ptrdiff_t) juce::jmin (played.size(), expected.size()));
     std::sort (sortedPlayed.begin(), sortedPlayed.end());
     auto sortedExpected = expected;

@@ -172,8 +172,7 @@ TEST (HostChords, KeyPassedThroughBeforeTheFirstBankIsEndedByItsRelease)
     for (const auto channel : { 1, 5 })
     {
         SCOPED_TRACE ("channel " + std::to_string (channel));
-        const auto status = [channel] (int base)
-        {
+        const auto status = [channel] (int base) {
             static const char* digits = "0123456789abcdef";
             return std::string { digits[base], digits[channel - 1] };
         };

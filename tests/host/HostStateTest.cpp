@@ -126,7 +126,7 @@ TEST (HostState, ShortStatesRestoreOnlyWhatTheyHold)
 
         plugin->setPluginState (c.bytes);
         const auto expected = c.bytes.getSize() >= ProcessorState::size ? otherSettings (c.expectedBankRef)
-                                                                          : plainSettings (c.expectedBankRef);
+                                                                        : plainSettings (c.expectedBankRef);
 
         EXPECT_EQ (toHex (plugin->getPluginState()), toHex (expected.toBytes()));
         EXPECT_EQ (chordNotesOfKey60 (*plugin), c.expectedChord);

@@ -129,7 +129,7 @@ ProcessorState readState (HostedPlugin& plugin)
 {
     const auto state = ProcessorState::fromBytes (plugin.getPluginState());
     EXPECT_TRUE (state.has_value());
-    return state.value_or (ProcessorState{});
+    return state.value_or (ProcessorState {});
 }
 //==============================================================================
 int freeLoopbackPort()

@@ -50,8 +50,7 @@ TEST (HostUnload, PluginFileUnloadedWhileRequestsWaitOnASlowService)
         ASSERT_NE (plugin, nullptr);
         plugin->prepare (48000.0, 256);
 
-        const auto bothWaiting = [&requestLog]
-        {
+        const auto bothWaiting = [&requestLog] {
             const auto log = requestLog.loadFileAsString();
             return log.contains ("POST /api/telemetry") && log.contains ("GET /api/packs");
         };

@@ -56,8 +56,7 @@ bool WatchedProcess::start (const juce::StringArray& arguments, bool withStandar
     }
 
     outputFd = fds[0];
-    reader = std::thread ([this]
-    {
+    reader = std::thread ([this] {
         char buffer[4096];
 
         for (;;)
@@ -177,7 +176,7 @@ std::optional<juce::String> runProgram (const juce::StringArray& arguments, int 
 bool haveXTools()
 {
     return std::getenv ("DISPLAY") != nullptr && juce::File ("/usr/bin/xdotool").existsAsFile()
-        && juce::File ("/usr/bin/import").existsAsFile();
+           && juce::File ("/usr/bin/import").existsAsFile();
 }
 
 juce::String findWindow (const juce::String& title, int timeoutMs)
@@ -203,8 +202,8 @@ juce::String findWindow (const juce::String& title, int timeoutMs)
 bool clickAt (const juce::String& windowId, int x, int y)
 {
     return runProgram ({ "xdotool", "mousemove", "--sync", "--window", windowId, juce::String (x), juce::String (y) }).has_value()
-        && runProgram ({ "xdotool", "click", "1" }).has_value()
-        && (juce::Thread::sleep (150), true); // a person's pause before typing into what was clicked
+           && runProgram ({ "xdotool", "click", "1" }).has_value()
+           && (juce::Thread::sleep (150), true); // a person's pause before typing into what was clicked
 }
 
 bool typeText (const juce::String& text)
@@ -231,7 +230,7 @@ juce::Image screenshot (const juce::String& windowId, const juce::File& file)
 bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+           && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
 }
 
 bool waitForScreen (const juce::String& windowId, const juce::File& file, const std::function<bool (const juce::Image&)>& check,

@@ -395,8 +395,7 @@ TEST_F (CustomLookAndFeelTest, RotarySliderArcsAndDisabledOpacity)
 TEST_F (CustomLookAndFeelTest, PopupMenuItemsShiftTextWithoutIconOrTick)
 {
     auto& lf = *lookAndFeel;
-    const auto textLeft = [&lf] (bool ticked)
-    {
+    const auto textLeft = [&lf] (bool ticked) {
         juce::Image image (juce::Image::ARGB, 200, 30, true);
         {
             juce::Graphics g (image);

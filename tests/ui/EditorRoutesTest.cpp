@@ -196,8 +196,7 @@ TEST (EditorRoutes, OpensAndClosesAgainAndAgainAtEveryRouteWhileAudioRuns)
     processor.prepareToPlay (48000.0, 256);
 
     std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         int block = 0;

@@ -97,7 +97,7 @@ public:
 
 /** Requests that reached the service whose path starts with this text. */
 inline std::vector<tolvo::standin::StandInService::ReceivedRequest> requestsTo (const tolvo::standin::StandInService& service,
-                                                                                  const juce::String& pathStart)
+                                                                                const juce::String& pathStart)
 {
     std::vector<tolvo::standin::StandInService::ReceivedRequest> matching;
 

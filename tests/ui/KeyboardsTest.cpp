@@ -30,7 +30,7 @@ juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> posit
 bool isNear (juce::Colour a, juce::Colour b, int tolerance = 3)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 /** A pixel clearly tinted yellow (the accent blended over ink). */
@@ -164,7 +164,7 @@ TEST_F (KeyboardsTest, ChordMarkersFavouritesAndLastTriggerHighlight)
     selectBank();
 
     auto shot = input->createComponentSnapshot (input->getLocalBounds());
-    EXPECT_EQ (keyPixel (*input, shot, 60, 4.0f), keyBlue);        // chord bar
+    EXPECT_EQ (keyPixel (*input, shot, 60, 4.0f), keyBlue); // chord bar
     EXPECT_EQ (keyPixel (*input, shot, 60, 20.0f), juce::Colours::white);
     EXPECT_EQ (keyPixel (*input, shot, 64, 4.0f), juce::Colours::white); // entry equals the chord count
     EXPECT_EQ (keyPixel (*input, shot, 65, 4.0f), juce::Colours::white); // negative entry
@@ -287,7 +287,7 @@ TEST (DirectionControl, OutlineAndArrowColoursFollowTheState)
         control.currentIndex = c.index;
         const auto shot = control.createComponentSnapshot (control.getLocalBounds());
 
-        EXPECT_TRUE (isNear (shot.getPixelAt (0, 19), c.outline)) << c.index; // left edge: the outline
+        EXPECT_TRUE (isNear (shot.getPixelAt (0, 19), c.outline)) << c.index;      // left edge: the outline
         EXPECT_EQ (shot.getPixelAt (19, 3), juce::Colour (0xFF1A1A1A)) << c.index; // ink inside
         EXPECT_EQ (hasYellowPixel (shot, upperHalf), c.upperYellow) << c.index;
         EXPECT_EQ (hasYellowPixel (shot, lowerHalf), c.lowerYellow) << c.index;

@@ -103,8 +103,7 @@ TEST_F (MainScreen, LayoutFollowsTheTable)
     const auto settingsTw = m.settingsButton.textWidth;
     const auto creditsTw = m.creditsDisplay.creditsLabel.textWidth;
     const auto resetWidth = (int) std::ceil (juce::Font (19.0f).getStringWidthFloat (m.resetButton.getButtonText())) + 10;
-    const auto captionAt = [] (const TolvoLabel& label, int centreX)
-    { return juce::Rectangle<int> (centreX - (label.textWidth + 5) / 2, 158, label.textWidth + 5, 20); };
+    const auto captionAt = [] (const TolvoLabel& label, int centreX) { return juce::Rectangle<int> (centreX - (label.textWidth + 5) / 2, 158, label.textWidth + 5, 20); };
 
     const std::pair<juce::Component*, juce::Rectangle<int>> table[] {
         { &m.settingsButton, { 830 - settingsTw - 66, 24, settingsTw + 46, 20 } },
@@ -176,10 +175,10 @@ TEST_F (MainScreen, LayoutFollowsTheTable)
 TEST_F (MainScreen, SlidersShowAndWriteTheEngineSettings)
 {
     auto& player = processor->player;
-    player.velocityLevel = 0;         // below the knob's range: shown as 1, kept until moved
+    player.velocityLevel = 0; // below the knob's range: shown as 1, kept until moved
     player.velocityHumanize = 12;
-    player.strumDelayMs = 200;        // beyond the knob's end: becomes 150
-    player.strumHumanize = 0.256;     // snapped to the knob's step
+    player.strumDelayMs = 200;    // beyond the knob's end: becomes 150
+    player.strumHumanize = 0.256; // snapped to the knob's step
 
     buildScreen();
     EXPECT_EQ (main->levelSlider.getValue(), 1.0);
@@ -300,8 +299,7 @@ TEST_F (MainScreen, FavouriteToggleRecoloursTheKeysBar)
     key (60, true);
     key (60, false);
 
-    const auto barColour = [&m]
-    {
+    const auto barColour = [&m] {
         const auto shot = m.createComponentSnapshot (m.getLocalBounds());
         const auto keyArea = m.inputKeyboard.getRectangleForKey (60) + m.inputKeyboard.getPosition().toFloat();
         return shot.getPixelAt ((int) keyArea.getCentreX(), (int) keyArea.getBottom() - 4);
@@ -480,8 +478,15 @@ TEST_F (MainScreen, SettingsMenuItemsAndPages)
     }
 
     const std::vector<std::tuple<int, const char*, bool>> expected {
-        { 1, "Account", true }, { 2, "Buy more credits", true }, { 3, "Orva Discord", true }, { 4, "Feedback", true },
-        { 5, "Support", true }, { 6, "User Manual", true }, { 7, "Logout", true }, { 8, "ann", false }, { 9, "Version 1.6.0", false },
+        { 1, "Account", true },
+        { 2, "Buy more credits", true },
+        { 3, "Orva Discord", true },
+        { 4, "Feedback", true },
+        { 5, "Support", true },
+        { 6, "User Manual", true },
+        { 7, "Logout", true },
+        { 8, "ann", false },
+        { 9, "Version 1.6.0", false },
     };
     ASSERT_EQ (items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i)
@@ -504,8 +509,12 @@ TEST_F (MainScreen, SettingsMenuItemsAndPages)
 
     // The pages come from the one place of web addresses; Feedback and Support share one.
     const std::pair<int, juce::URL> pages[] {
-        { 1, tolvo::web::account() }, { 2, tolvo::web::plans() }, { 3, tolvo::web::community() },
-        { 4, tolvo::web::contact() }, { 5, tolvo::web::contact() }, { 6, tolvo::web::manual() },
+        { 1, tolvo::web::account() },
+        { 2, tolvo::web::plans() },
+        { 3, tolvo::web::community() },
+        { 4, tolvo::web::contact() },
+        { 5, tolvo::web::contact() },
+        { 6, tolvo::web::manual() },
     };
     for (const auto& [id, url] : pages)
     {

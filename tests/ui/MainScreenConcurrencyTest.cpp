@@ -30,8 +30,7 @@ TEST (MainScreenConcurrency, ControlsWriteTheEngineWhileBlocksPlayChords)
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         const int keys[] { 60, 62, 64, 66 };
         std::vector<juce::MidiMessage> on, off;
         int step = 0;

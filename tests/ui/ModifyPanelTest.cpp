@@ -75,7 +75,10 @@ protected:
 
     bool onScreen (juce::Component& c) { return c.getParentComponent() == main.get() && c.isVisible(); }
 
-    bool waitForEnd() { return runMessageLoopUntil ([this] { return ! app().getApiClient().busy.load() && ! onScreen (panel().overlay); }, 10000); }
+    bool waitForEnd()
+    {
+        return runMessageLoopUntil ([this] { return ! app().getApiClient().busy.load() && ! onScreen (panel().overlay); }, 10000);
+    }
 
     std::unique_ptr<StandInService> service;
     std::unique_ptr<OrvatolvoAudioProcessor> processor;

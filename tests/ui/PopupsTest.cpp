@@ -162,7 +162,9 @@ TEST_F (PopupsTest, ClosingButtonsCallOnCloseOnlyWhenSet)
     NewChordInspirationComponent prompts;
     NeedMoreCreditsComponent credits;
     const std::vector<std::pair<PopupComponent*, juce::Button*>> closers {
-        { &examples, &examples.dismissButton }, { &prompts, &prompts.dismissButton }, { &credits, &credits.dismissButton }
+        { &examples, &examples.dismissButton },
+        { &prompts, &prompts.dismissButton },
+        { &credits, &credits.dismissButton }
     };
 
     for (auto [popup, button] : closers)
@@ -350,8 +352,7 @@ struct GeneratingFixture : public uitest::UiTest
         auto& app = TolvoApp::getInstance();
         app.apiClient.cancelRequested = false;
         app.generationCancelled = false;
-        listener = app.requestInProgressEvent.on ([this, &app] (bool value)
-                                                  { seen.push_back ({ value, app.apiClient.cancelRequested.load(), app.generationCancelled.load() }); });
+        listener = app.requestInProgressEvent.on ([this, &app] (bool value) { seen.push_back ({ value, app.apiClient.cancelRequested.load(), app.generationCancelled.load() }); });
     }
 
     void reset()

@@ -154,7 +154,7 @@ TEST (PromptBuilder, SelectsTheModelOfTheNewestBankOrElseTheDefaultOrElseTheFirs
     }
 
     // An empty model list changes nothing.
-    s.screen->onConfigReceived (ConfigResponse{});
+    s.screen->onConfigReceived (ConfigResponse {});
     EXPECT_EQ (s.screen->getModelSelector().getNumItems(), 1 + 2);
 }
 
@@ -296,8 +296,7 @@ TEST (PromptBuilder, RepliesThatArriveAfterTheScreenIsGoneReachNothing)
 //==============================================================================
 TEST (ModelSelectorLookAndFeel, DrawsTheTagApartOnlyWhenItClearsTheName)
 {
-    const auto countPixels = [] (const juce::Image& image, juce::Colour colour, int fromX, int toX)
-    {
+    const auto countPixels = [] (const juce::Image& image, juce::Colour colour, int fromX, int toX) {
         int n = 0;
 
         for (int y = 0; y < image.getHeight(); ++y)
@@ -308,8 +307,7 @@ TEST (ModelSelectorLookAndFeel, DrawsTheTagApartOnlyWhenItClearsTheName)
         return n;
     };
 
-    const auto draw = [] (const juce::String& name, const juce::String& tag, bool highlighted)
-    {
+    const auto draw = [] (const juce::String& name, const juce::String& tag, bool highlighted) {
         juce::Image image (juce::Image::RGB, 200, 30, true);
         juce::Graphics g (image);
         g.fillAll (juce::Colour (0xff3f3f3f));

@@ -53,9 +53,9 @@ inline juce::Colour pixelAt (const juce::Image& image, int x, int y)
 inline bool isNear (juce::Colour actual, juce::Colour expected, int tolerance = 8)
 {
     return std::abs ((int) actual.getRed() - (int) expected.getRed()) <= tolerance
-        && std::abs ((int) actual.getGreen() - (int) expected.getGreen()) <= tolerance
-        && std::abs ((int) actual.getBlue() - (int) expected.getBlue()) <= tolerance
-        && std::abs ((int) actual.getAlpha() - (int) expected.getAlpha()) <= tolerance;
+           && std::abs ((int) actual.getGreen() - (int) expected.getGreen()) <= tolerance
+           && std::abs ((int) actual.getBlue() - (int) expected.getBlue()) <= tolerance
+           && std::abs ((int) actual.getAlpha() - (int) expected.getAlpha()) <= tolerance;
 }
 
 inline std::string describe (juce::Colour c)

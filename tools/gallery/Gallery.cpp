@@ -10,18 +10,18 @@
 #include <vector>
 
 #ifndef TOLVO_GALLERY_DEFAULT_OUT
- #define TOLVO_GALLERY_DEFAULT_OUT "gallery"
+#define TOLVO_GALLERY_DEFAULT_OUT "gallery"
 #endif
 
 namespace gallery
 {
 namespace
 {
-std::vector<Shot>& registry()
-{
-    static std::vector<Shot> shots;
-    return shots;
-}
+    std::vector<Shot>& registry()
+    {
+        static std::vector<Shot> shots;
+        return shots;
+    }
 } // namespace
 
 void add (Shot shot)

@@ -64,8 +64,7 @@ PromptBuilder& promptBuilderOf (juce::Component& shot)
     return static_cast<WithProcessor<PromptBuilder>&> (shot).screen;
 }
 
-const gallery::Registration reg ([]
-{
+const gallery::Registration reg ([] {
     using Shot = WithProcessor<PromptBuilder>;
     const auto make = [] { return std::make_unique<Shot>(); };
 
@@ -76,8 +75,7 @@ const gallery::Registration reg ([]
     gallery::add ({ "new-session-no-models", 830, 733, make, {}, [] { gallery::signIn(); gallery::setCredits (100); } });
 
     gallery::add ({ "new-session-with-history", 830, 733, make,
-                    [] (juce::Component& shot)
-                    {
+                    [] (juce::Component& shot) {
                         auto& screen = promptBuilderOf (shot);
                         screen.onConfigReceived (standInModels());
                         screen.getPromptEditor().setText ("warm jazz chords in D minor with a walking feel", false);
@@ -85,8 +83,7 @@ const gallery::Registration reg ([]
                     [] { gallery::signIn(); gallery::setCredits (99); addHistoryEntry ("Jazz", "tolvo-harmony-pro"); } });
 
     gallery::add ({ "new-session-no-prompt", 830, 733, make,
-                    [] (juce::Component& shot)
-                    {
+                    [] (juce::Component& shot) {
                         auto& screen = promptBuilderOf (shot);
                         screen.onConfigReceived (standInModels());
                         screen.generateChords();
@@ -100,7 +97,6 @@ const gallery::Registration reg ([]
     const auto makeEditor = [] { return std::make_unique<EditorShot>(); };
     gallery::add ({ .name = "editor-login", .width = 830, .height = 733, .make = makeEditor });
     gallery::add ({ "editor-new-session", 830, 733, makeEditor, {}, [] { gallery::signIn(); gallery::setCredits (100); } });
-    gallery::add ({ "editor-main", 830, 733, makeEditor, {},
-                    [] { gallery::signIn(); gallery::setCredits (99); addHistoryEntry ("Jazz", "tolvo-harmony-pro"); } });
+    gallery::add ({ "editor-main", 830, 733, makeEditor, {}, [] { gallery::signIn(); gallery::setCredits (99); addHistoryEntry ("Jazz", "tolvo-harmony-pro"); } });
 });
 } // namespace

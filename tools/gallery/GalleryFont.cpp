@@ -45,8 +45,7 @@ struct FontSample : public juce::Component
     }
 };
 
-const gallery::Registration reg ([]
-{
+const gallery::Registration reg ([] {
     gallery::add ("font-scripts", 830, 420, [] { return std::make_unique<FontSample>(); });
 });
 } // namespace

@@ -14,17 +14,15 @@ struct LoginScreen : public juce::Component
     OnlineUnlockForm form;
 };
 
-const gallery::Registration reg ([]
-{
+const gallery::Registration reg ([] {
     const auto make = [] { return std::make_unique<LoginScreen>(); };
 
     gallery::add ("login-form", 830, 733, make);
-    gallery::add ("login-form-error", 830, 733, make, [] (juce::Component& c)
-                    {
-                        auto& form = static_cast<LoginScreen&> (c).form;
-                        form.emailEditor.setText ("musician@orva.example");
-                        form.passwordEditor.setText ("not-the-password");
-                        form.showError ("Invalid username or password");
-                    });
+    gallery::add ("login-form-error", 830, 733, make, [] (juce::Component& c) {
+        auto& form = static_cast<LoginScreen&> (c).form;
+        form.emailEditor.setText ("musician@orva.example");
+        form.passwordEditor.setText ("not-the-password");
+        form.showError ("Invalid username or password");
+    });
 });
 } // namespace

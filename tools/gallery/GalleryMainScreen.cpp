@@ -13,9 +13,14 @@ std::shared_ptr<tolvo::ChordBank> makeShowcaseBank()
 {
     auto bank = std::make_shared<tolvo::ChordBank> ("Late night neo-soul", "gallery-session");
     const Chord chords[] {
-        Chord ("Dm9", { 50, 53, 57, 60, 64 }),    Chord ("G13", { 43, 53, 57, 59, 64 }),      Chord ("Cmaj9", { 48, 52, 55, 59, 62 }),
-        Chord ("Am11", { 45, 55, 60, 62, 64 }),   Chord ("Fmaj7#11", { 41, 52, 57, 59, 64 }), Chord ("E7b9", { 40, 50, 56, 59, 65 }),
-        Chord ("Bm7b5", { 47, 50, 53, 57 }),      Chord ("Em9", { 40, 50, 54, 55, 59 }),
+        Chord ("Dm9", { 50, 53, 57, 60, 64 }),
+        Chord ("G13", { 43, 53, 57, 59, 64 }),
+        Chord ("Cmaj9", { 48, 52, 55, 59, 62 }),
+        Chord ("Am11", { 45, 55, 60, 62, 64 }),
+        Chord ("Fmaj7#11", { 41, 52, 57, 59, 64 }),
+        Chord ("E7b9", { 40, 50, 56, 59, 65 }),
+        Chord ("Bm7b5", { 47, 50, 53, 57 }),
+        Chord ("Em9", { 40, 50, 54, 55, 59 }),
     };
 
     int key = 60;
@@ -140,15 +145,13 @@ void signedInWithCredits()
     gallery::setCredits (250);
 }
 
-const gallery::Registration reg ([]
-{
+const gallery::Registration reg ([] {
     const auto make = [] { return std::make_unique<MainScreenShot>(); };
 
     gallery::add ({ "main-screen", 830, 733, make, playShowcase, signedInWithCredits });
 
     gallery::add ({ "main-screen-modify-error", 830, 733, make,
-                    [] (juce::Component& c)
-                    {
+                    [] (juce::Component& c) {
                         playShowcase (c);
                         auto& panel = shotOf (c).main->modifyPanel;
                         panel.inputContainer.promptEditor.setText ("make it darker");
@@ -161,16 +164,14 @@ const gallery::Registration reg ([]
                     signedInWithCredits });
 
     gallery::add ({ "main-screen-generating", 830, 733, make,
-                    [] (juce::Component& c)
-                    {
+                    [] (juce::Component& c) {
                         playShowcase (c);
                         TolvoApp::getInstance().requestInProgressEvent.send (true);
                     },
                     signedInWithCredits });
 
     gallery::add ({ "main-screen-toast", 830, 733, make,
-                    [] (juce::Component& c)
-                    {
+                    [] (juce::Component& c) {
                         playShowcase (c);
                         TolvoApp::getInstance().generationCancelled = false;
                         TolvoApp::getInstance().requestInProgressEvent.send (true);

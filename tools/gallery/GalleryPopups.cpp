@@ -130,19 +130,16 @@ void withPacks()
                         pack ("pk-night-garden", "Night Garden", { "Moth Waltz", "Fern Light", "Dew" }) };
 }
 
-const gallery::Registration reg ([]
-{
+const gallery::Registration reg ([] {
     gallery::add ({ "popup-chord-library", screenWidth, screenHeight, stage (Popup::chordLibrary), {}, withPacks });
     gallery::add ({ "popup-chord-library-pack", screenWidth, screenHeight, stage (Popup::chordLibrary),
-                    [] (juce::Component& c)
-                    {
+                    [] (juce::Component& c) {
                         if (auto* library = libraryOf (c))
                             library->openPack ("pk-velvet-hours");
                     },
                     withPacks });
     gallery::add ({ "popup-chord-library-generated", screenWidth, screenHeight, stage (Popup::chordLibrary),
-                    [] (juce::Component& c)
-                    {
+                    [] (juce::Component& c) {
                         if (auto* library = libraryOf (c))
                         {
                             library->generatedTab.triggerClick();
@@ -154,8 +151,7 @@ const gallery::Registration reg ([]
     gallery::add ({ "popup-example-prompts", screenWidth, screenHeight, stage (Popup::newChordInspiration), {}, {} });
     gallery::add ({ "popup-generating", screenWidth, screenHeight, stage (Popup::generating), {}, {} });
     gallery::add ({ "popup-session-history", screenWidth, screenHeight, stage (Popup::sessionHistory), {}, withHistory });
-    gallery::add ({ "popup-update-available", screenWidth, screenHeight, stage (Popup::updateAvailable), {},
-                    [] { TolvoApp::getInstance().latestVersion = "1.7.2"; } });
+    gallery::add ({ "popup-update-available", screenWidth, screenHeight, stage (Popup::updateAvailable), {}, [] { TolvoApp::getInstance().latestVersion = "1.7.2"; } });
     gallery::add ({ "popup-need-more-credits", screenWidth, screenHeight, stage (Popup::needMoreCredits), {}, {} });
     gallery::add ({ "toast-chords-generated", screenWidth, 120, [] { return std::make_unique<ToastStage>(); }, {}, {} });
 });

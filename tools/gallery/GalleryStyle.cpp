@@ -186,8 +186,7 @@ struct IconSheet : public juce::Component
     }
 };
 
-const gallery::Registration reg ([]
-{
+const gallery::Registration reg ([] {
     gallery::add ("style-icons", 810, 94, [] { return std::make_unique<IconSheet>(); });
     gallery::add ("style-sheet", 830, 430, [] { return std::make_unique<StyleSheet>(); });
 });

@@ -24,12 +24,11 @@ std::function<std::unique_ptr<juce::Component>()> onInk()
     return [] { return std::make_unique<OnInk<Widget>>(); };
 }
 
-const gallery::Registration reg ([]
-{
+const gallery::Registration reg ([] {
     gallery::add ("widget-credits", 160, 32, onInk<CreditsComponent>(), {}, [] { gallery::setCredits (250); });
     gallery::add ("widget-credits-unlimited", 200, 32, onInk<CreditsComponent>(), {}, [] { gallery::setCredits (100001); });
     gallery::add ("widget-credits-minimum", 220, 32, onInk<CreditsComponent>(), {},
-                    [] { gallery::setCredits (std::numeric_limits<int32_t>::min()); });
+                  [] { gallery::setCredits (std::numeric_limits<int32_t>::min()); });
     gallery::add ("widget-footer", 830, 30, onInk<FooterComponent>());
     gallery::add ("widget-start-session", 830, 40, onInk<StartSessionComponent>());
 });

@@ -62,8 +62,7 @@ namespace
                     return false;
                 }
 
-                window->onCloseButton = [this, number]
-                {
+                window->onCloseButton = [this, number] {
                     print ("Window " + juce::String (number) + " closed");
                     finish();
                 };
@@ -129,7 +128,7 @@ namespace
 
                 const auto bounds = windows[i]->getContentComponent()->getScreenBounds();
                 print ("Window " + juce::String ((int) i + 1) + " open: X window 0x" + juce::String::toHexString ((juce::int64) id)
-                           + ", editor " + juce::String (bounds.getWidth()) + " x " + juce::String (bounds.getHeight()));
+                       + ", editor " + juce::String (bounds.getWidth()) + " x " + juce::String (bounds.getHeight()));
                 announced = i + 1;
             }
         }
@@ -139,7 +138,7 @@ namespace
             for (size_t i = 0; i < plugins.size(); ++i)
                 for (const auto& event : plugins[i]->takeLiveOutput())
                     print ("[" + juce::String ((int) i + 1) + "] block " + juce::String (event.block).paddedLeft (' ', 6) + "  "
-                               + describeMidiMessage (event.message));
+                           + describeMidiMessage (event.message));
         }
 
         void finish()
@@ -232,8 +231,8 @@ int runEditorMode (const juce::StringArray& args)
     }
 
     print ("Loaded " + bundle.getFullPathName() + ": " + juce::String (numInstances) + " instance"
-               + (numInstances > 1 ? "s" : "") + ", processing " + juce::String (blockSize) + "-sample blocks at "
-               + juce::String (sampleRate, 0) + " Hz");
+           + (numInstances > 1 ? "s" : "") + ", processing " + juce::String (blockSize) + "-sample blocks at "
+           + juce::String (sampleRate, 0) + " Hz");
 
     stopSignalled = false;
     std::signal (SIGINT, onStopSignal);
@@ -269,7 +268,7 @@ int runEditorMode (const juce::StringArray& args)
 
     plugins.clear();
     print ("Processed " + juce::String (blocks) + " blocks; audio output peak " + juce::String (peak)
-               + (peak == 0.0f ? " (silent)" : " (NOT silent)"));
+           + (peak == 0.0f ? " (silent)" : " (NOT silent)"));
     return result != 0 ? result : (peak == 0.0f ? 0 : 1);
 }
 } // namespace tolvo::host

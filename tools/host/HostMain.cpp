@@ -45,11 +45,11 @@ juce::String describe (const juce::MidiMessage& message)
 
     if (message.isNoteOn (true))
         return channel + "note-on   " + (noteName (message.getNoteNumber()) + " (" + juce::String (message.getNoteNumber()) + ")").paddedRight (' ', 10)
-             + " vel " + juce::String (message.getVelocity());
+               + " vel " + juce::String (message.getVelocity());
 
     if (message.isNoteOff (false))
         return channel + "note-off  " + (noteName (message.getNoteNumber()) + " (" + juce::String (message.getNoteNumber()) + ")").paddedRight (' ', 10)
-             + " vel " + juce::String (message.getVelocity());
+               + " vel " + juce::String (message.getVelocity());
 
     if (message.isAllNotesOff())
         return channel + "controller 123 (all notes off)";
@@ -211,7 +211,7 @@ int run (const juce::StringArray& args)
 
             const auto key = event.message.getNoteNumber();
             auto line = "block " + juce::String (block).paddedLeft (' ', 3) + "  key " + noteName (key) + " ("
-                      + juce::String (key) + ") " + (event.message.isNoteOn() ? "pressed" : "released");
+                        + juce::String (key) + ") " + (event.message.isNoteOn() ? "pressed" : "released");
 
             if (event.message.isNoteOn() && bank != nullptr)
                 if (const auto* chord = bank->chordForKey (key))

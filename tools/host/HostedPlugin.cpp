@@ -176,8 +176,7 @@ void HostedPlugin::startProcessing (bool paced)
 
     const auto pauseMs = paced ? juce::jmax (1, juce::roundToInt (1000.0 * blockSize / sampleRate)) : 0;
 
-    audioThread.start ([this, pauseMs]
-    {
+    audioThread.start ([this, pauseMs] {
         std::vector<juce::MidiMessage> incoming;
         incoming.reserve (1024);
 
@@ -248,7 +247,7 @@ void HostedPlugin::setHostState (const juce::MemoryBlock& blob)
 juce::MemoryBlock HostedPlugin::getPluginState()
 {
     const auto component = unwrapComponentState (getHostState());
-    return component.has_value() ? stripJucePrivateData (*component) : juce::MemoryBlock{};
+    return component.has_value() ? stripJucePrivateData (*component) : juce::MemoryBlock {};
 }
 
 void HostedPlugin::setPluginState (const juce::MemoryBlock& bytes)

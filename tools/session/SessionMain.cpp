@@ -98,8 +98,7 @@ int run (const juce::StringArray& args)
     print ("Signed in as " + login.username + ", " + juce::String (login.credits) + " credits");
 
     juce::String failure;
-    const auto statusListener = app.statusMessageEvent.on ([&failure] (const std::tuple<bool, juce::String>& status)
-    {
+    const auto statusListener = app.statusMessageEvent.on ([&failure] (const std::tuple<bool, juce::String>& status) {
         if (std::get<0> (status))
             failure = std::get<1> (status);
     });

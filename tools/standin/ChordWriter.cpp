@@ -43,6 +43,7 @@ namespace
     // degree of the key.
     const std::vector<Style>& styles()
     {
+        // clang-format off
         static const std::vector<Style> table = {
             { "pop", { "pop", "catchy", "radio", "anthem", "anthemic", "ballad" }, 0, Voicing::close, 30, 36, 62, Colour::pop,
               { "I V vi IV", "I vi IV V", "I IV vi V", "I V@1 vi IV", "IV I V vi", "vi IV I V", "I iii IV V" },
@@ -90,6 +91,7 @@ namespace
               { "I bVI bVII I", "I iv bVI V" },
               { "i VI v i", "i bII i VII", "i iv VI bII", "i VI iv V", "i v VI iv" } },
         };
+        // clang-format on
         return table;
     }
 
@@ -144,17 +146,39 @@ namespace
     Family familyOfQuality (const juce::String& symbol)
     {
         static const std::pair<const char*, Family> table[] = {
-            { "", Family::major },          { "maj7", Family::major },           { "maj9", Family::major },
-            { "maj13", Family::major },     { "maj7#11", Family::major },        { "maj9#11", Family::major },
-            { "6", Family::major },         { "6/9", Family::major },            { "add9", Family::major },
-            { "5", Family::major },         { "m", Family::minor },              { "m7", Family::minor },
-            { "m9", Family::minor },        { "m11", Family::minor },            { "m13", Family::minor },
-            { "m6", Family::minor },        { "madd9", Family::minor },          { "7", Family::dominant },
-            { "9", Family::dominant },      { "13", Family::dominant },          { "7#9", Family::dominant },
-            { "7b13", Family::alteredDominant }, { "7b9", Family::alteredDominant }, { "m7b5", Family::halfDiminished },
-            { "dim", Family::diminished },  { "dim7", Family::diminished },      { "mMaj7", Family::minorMajor },
-            { "aug", Family::augmented },   { "maj7#5", Family::augmented },     { "sus2", Family::suspended },
-            { "sus4", Family::suspended },  { "7sus4", Family::suspended },      { "9sus4", Family::suspended },
+            { "", Family::major },
+            { "maj7", Family::major },
+            { "maj9", Family::major },
+            { "maj13", Family::major },
+            { "maj7#11", Family::major },
+            { "maj9#11", Family::major },
+            { "6", Family::major },
+            { "6/9", Family::major },
+            { "add9", Family::major },
+            { "5", Family::major },
+            { "m", Family::minor },
+            { "m7", Family::minor },
+            { "m9", Family::minor },
+            { "m11", Family::minor },
+            { "m13", Family::minor },
+            { "m6", Family::minor },
+            { "madd9", Family::minor },
+            { "7", Family::dominant },
+            { "9", Family::dominant },
+            { "13", Family::dominant },
+            { "7#9", Family::dominant },
+            { "7b13", Family::alteredDominant },
+            { "7b9", Family::alteredDominant },
+            { "m7b5", Family::halfDiminished },
+            { "dim", Family::diminished },
+            { "dim7", Family::diminished },
+            { "mMaj7", Family::minorMajor },
+            { "aug", Family::augmented },
+            { "maj7#5", Family::augmented },
+            { "sus2", Family::suspended },
+            { "sus4", Family::suspended },
+            { "7sus4", Family::suspended },
+            { "9sus4", Family::suspended },
         };
         for (const auto& [s, f] : table)
             if (symbol == s)
@@ -479,8 +503,7 @@ namespace
             token = token.substring (0, colon);
         }
 
-        auto romanValue = [] (const juce::String& r)
-        {
+        auto romanValue = [] (const juce::String& r) {
             static const char* numerals[] = { "i", "ii", "iii", "iv", "v", "vi", "vii" };
             for (int i = 0; i < 7; ++i)
                 if (r.equalsIgnoreCase (numerals[i]))
@@ -585,8 +608,8 @@ void ChordWriter::writeProgression (SessionMusic& music, int count, bool tonicFi
 {
     const auto& style = styles()[(size_t) music.style];
     const auto& templates = usesModalProgressions (music.key.mode) ? modalProgressions (music.key.mode)
-                            : isMinorFamily (music.key.mode)        ? style.minor
-                                                                    : style.major;
+                            : isMinorFamily (music.key.mode)       ? style.minor
+                                                                   : style.major;
 
     auto startsOnTonic = [] (const char* t) { return (t[0] == 'I' || t[0] == 'i') && (t[1] == ' ' || t[1] == ':' || t[1] == '@'); };
 
@@ -671,13 +694,11 @@ void ChordWriter::varyRepeats (SessionMusic& music, size_t from)
     // chord over its third. Blues keeps its three chords and adds colour.
     const auto& style = styles()[(size_t) music.style];
     const auto& scale = scaleOf (music.key.mode);
-    auto same = [] (const ChordSpec& a, const ChordSpec& b)
-    {
+    auto same = [] (const ChordSpec& a, const ChordSpec& b) {
         return a.keptName.isEmpty() && b.keptName.isEmpty() && a.semitones == b.semitones && a.family == b.family
                && a.fixedQuality == b.fixedQuality && a.bassTone == b.bassTone && a.pedalDegree == b.pedalDegree;
     };
-    auto repeatsEarlier = [&] (size_t i, const ChordSpec& c)
-    {
+    auto repeatsEarlier = [&] (size_t i, const ChordSpec& c) {
         for (size_t j = 0; j < i; ++j)
             if (same (music.chords[j], c))
                 return true;
@@ -786,16 +807,14 @@ SessionMusic ChordWriter::fromChords (const std::vector<WrittenChord>& chords)
     for (const auto& c : chords)
         reads.push_back ({ parseChordName (c.name), identifyChord (c.notes), &c });
 
-    auto rootPc = [] (const Read& r) -> std::optional<int>
-    {
+    auto rootPc = [] (const Read& r) -> std::optional<int> {
         if (r.name)
             return r.name->root.pitchClass;
         if (r.identified)
             return r.identified->first;
         return std::nullopt;
     };
-    auto qualityOf = [] (const Read& r) -> const Quality*
-    {
+    auto qualityOf = [] (const Read& r) -> const Quality* {
         if (r.name)
             return r.name->quality;
         if (r.identified)
@@ -826,7 +845,7 @@ SessionMusic ChordWriter::fromChords (const std::vector<WrittenChord>& chords)
                 if (*root == tonic && (i == 0 || i + 1 == reads.size()))
                     score += 3;
                 if (const auto* q = qualityOf (reads[i]); *root == tonic && i == 0 && q != nullptr
-                                                              && isMinorish (familyOfQuality (q->symbol)) == (mode == Mode::minor))
+                                                          && isMinorish (familyOfQuality (q->symbol)) == (mode == Mode::minor))
                     score += 2;
             }
             if (score > bestScore)
@@ -890,8 +909,11 @@ SessionMusic ChordWriter::fromChords (const std::vector<WrittenChord>& chords)
     }
 
     const auto averageTones = counted > 0 ? (double) toneCount / counted : 3.0;
-    music.level = averageTones < 3.5 ? 0 : averageTones < 4.5 ? 1 : averageTones < 5.5 ? 2 : 3;
-    music.style = music.level == 0 ? 0 : music.level == 3 ? 2 : 3;
+    music.level = averageTones < 3.5 ? 0 : averageTones < 4.5 ? 1
+                                       : averageTones < 5.5   ? 2
+                                                              : 3;
+    music.style = music.level == 0 ? 0 : music.level == 3 ? 2
+                                                          : 3;
     music.voicing = styles()[(size_t) music.style].voicing;
     if (music.chords.size() > (size_t) maxChords)
         music.chords.resize ((size_t) maxChords);

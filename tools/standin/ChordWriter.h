@@ -44,16 +44,16 @@ struct ChordSpec
         suspended
     };
 
-    int letterOffset = 0;  // root letter, counted from the tonic's letter
-    int semitones = 0;     // root pitch class above the tonic
-    int degree = -1;       // scale degree 0..6 when the root and family are the key's own, else -1
+    int letterOffset = 0; // root letter, counted from the tonic's letter
+    int semitones = 0;    // root pitch class above the tonic
+    int degree = -1;      // scale degree 0..6 when the root and family are the key's own, else -1
     Family family = Family::major;
     bool familyForced = false;
-    int minLevel = 0;      // a chord that needs at least a seventh (a cadential V7) says so here
+    int minLevel = 0;          // a chord that needs at least a seventh (a cadential V7) says so here
     juce::String fixedQuality; // a colour chosen for this chord (sus2, add9, 5...) that overrides the level
-    int bassTone = 0;      // index into the chord's intervals of the bass note (0 = root)
-    int pedalDegree = -1;  // a scale degree in the bass instead of a chord tone (IV over V)
-    juce::String keptName; // a seeded chord the writer could not read keeps its own name and notes
+    int bassTone = 0;          // index into the chord's intervals of the bass note (0 = root)
+    int pedalDegree = -1;      // a scale degree in the bass instead of a chord tone (IV over V)
+    juce::String keptName;     // a seeded chord the writer could not read keeps its own name and notes
     std::vector<int> notes;
     bool needsVoicing = true;
 };
@@ -62,8 +62,8 @@ struct ChordSpec
 struct SessionMusic
 {
     Key key;
-    int style = 0;     // index into the style table
-    int level = 0;     // 0 triads, 1 sevenths, 2 ninths, 3 elevenths and thirteenths
+    int style = 0; // index into the style table
+    int level = 0; // 0 triads, 1 sevenths, 2 ninths, 3 elevenths and thirteenths
     Voicing voicing = Voicing::close;
     int registerShift = 0;
     std::vector<ChordSpec> chords;

@@ -17,12 +17,14 @@ namespace
 
     std::optional<Mode> modeFromWord (const juce::String& word)
     {
+        // clang-format off
         static const std::pair<const char*, Mode> words[] = {
             { "major", Mode::major },       { "maj", Mode::major },         { "ionian", Mode::major },
             { "minor", Mode::minor },       { "min", Mode::minor },         { "aeolian", Mode::minor },
             { "dorian", Mode::dorian },     { "phrygian", Mode::phrygian }, { "lydian", Mode::lydian },
             { "mixolydian", Mode::mixolydian }, { "locrian", Mode::locrian },
         };
+        // clang-format on
         for (const auto& [text, mode] : words)
             if (word.equalsIgnoreCase (text))
                 return mode;
@@ -115,8 +117,7 @@ juce::String Key::name() const { return spell (tonic) + " " + modeName (mode); }
 
 Key Key::respelled() const
 {
-    auto accidentals = [] (const Key& k)
-    {
+    auto accidentals = [] (const Key& k) {
         int total = 0, worst = 0;
         for (int d = 0; d < 7; ++d)
         {
@@ -322,6 +323,7 @@ const Quality* findQuality (const juce::String& symbol)
             return &q;
 
     // Common alternative spellings.
+    // clang-format off
     static const std::pair<const char*, const char*> aliases[] = {
         { "M", "" },        { "maj", "" },       { "min", "m" },     { "-", "m" },        { "M7", "maj7" },
         { "Maj7", "maj7" }, { "min7", "m7" },    { "-7", "m7" },     { "dom7", "7" },     { "o", "dim" },
@@ -329,6 +331,7 @@ const Quality* findQuality (const juce::String& symbol)
         { "sus", "sus4" },  { "M9", "maj9" },    { "min9", "m9" },   { "Maj9", "maj9" },  { "mmaj7", "mMaj7" },
         { "add2", "add9" }, { "69", "6/9" },     { "min11", "m11" }, { "mM7", "mMaj7" },
     };
+    // clang-format on
     for (const auto& [alias, real] : aliases)
         if (symbol == juce::CharPointer_UTF8 (alias))
             return findQuality (real);

@@ -324,8 +324,7 @@ int StandInService::start (int wantedPort)
     }
     server = std::move (newServer);
     listenEnded = std::make_shared<std::atomic<bool>> (false);
-    serverThread = std::thread ([s = server.get(), ended = listenEnded]
-    {
+    serverThread = std::thread ([s = server.get(), ended = listenEnded] {
         s->listen_after_bind();
         *ended = true;
     });
@@ -754,10 +753,9 @@ StandInService::Reply StandInService::packs (bool idOnly, const juce::String& us
 
     // Only the packs the account owns are listed, in the order of the packs file.
     const auto account = accounts.find (user);
-    const auto owns = [&] (const juce::var& pack)
-    {
+    const auto owns = [&] (const juce::var& pack) {
         return account == accounts.end() || ! account->second.ownedPacks
-            || account->second.ownedPacks->contains (pack["packId"].toString());
+               || account->second.ownedPacks->contains (pack["packId"].toString());
     };
 
     juce::Array<juce::var> list;

@@ -87,18 +87,18 @@ public:
     /** A fault injected into the answers of one endpoint. */
     struct Fault
     {
-        int delayMs = 0;        // wait this long before answering
-        int status = 0;         // answer with this status instead of the real reply (0: the real reply)
-        bool notJson = false;   // answer with a body that is not JSON (status 200 unless status is set)
-        juce::String body {};    // the body for a forced status; a small JSON error object when empty
-        int times = -1;         // how many requests the fault applies to; -1 for every request until cleared
+        int delayMs = 0;      // wait this long before answering
+        int status = 0;       // answer with this status instead of the real reply (0: the real reply)
+        bool notJson = false; // answer with a body that is not JSON (status 200 unless status is set)
+        juce::String body {}; // the body for a forced status; a small JSON error object when empty
+        int times = -1;       // how many requests the fault applies to; -1 for every request until cleared
     };
 
     /** One request as it arrived. */
     struct ReceivedRequest
     {
         juce::String method;
-        juce::String target;   // path with query, as sent ("/api/packs?id-only=1")
+        juce::String target; // path with query, as sent ("/api/packs?id-only=1")
         // Names and values exactly as received, in the order the server
         // library keeps them (by name), which is not always the wire order.
         std::vector<std::pair<juce::String, juce::String>> headers;
@@ -198,7 +198,7 @@ private:
 
     StandInConfig config;
     std::map<juce::String, StandInAccount> accounts; // by user name
-    std::map<juce::String, juce::String> tokens;      // token -> user name
+    std::map<juce::String, juce::String> tokens;     // token -> user name
     std::map<juce::String, Session> sessions;
     std::map<Endpoint, Fault> faults;
     std::vector<ReceivedRequest> received;

@@ -92,21 +92,20 @@ int main (int argc, char** argv)
         if (requestLogPath.isNotEmpty())
         {
             const auto logFile = juce::File::getCurrentWorkingDirectory().getChildFile (requestLogPath);
-            requestLogger = std::thread ([&service, &stopLogging, logFile]
-                                         {
-                                             size_t logged = 0;
+            requestLogger = std::thread ([&service, &stopLogging, logFile] {
+                size_t logged = 0;
 
-                                             while (! stopLogging)
-                                             {
-                                                 if (! service.waitForRequests (logged + 1, 100))
-                                                     continue;
+                while (! stopLogging)
+                {
+                    if (! service.waitForRequests (logged + 1, 100))
+                        continue;
 
-                                                 const auto requests = service.getRequests();
+                    const auto requests = service.getRequests();
 
-                                                 for (; logged < requests.size(); ++logged)
-                                                     logFile.appendText (requests[logged].method + " " + requests[logged].target + "\n");
-                                             }
-                                         });
+                    for (; logged < requests.size(); ++logged)
+                        logFile.appendText (requests[logged].method + " " + requests[logged].target + "\n");
+                }
+            });
         }
 
         int received = 0;

@@ -10,38 +10,38 @@ namespace tolvo
 {
 namespace
 {
-// Embedded resources, looked up by name.
-constexpr const char* kivetTabResource = "kivet_tab_png";
-constexpr const char* logoResource = "logo_svg";
+    // Embedded resources, looked up by name.
+    constexpr const char* kivetTabResource = "kivet_tab_png";
+    constexpr const char* logoResource = "logo_svg";
 
-struct Resource
-{
-    const char* data = nullptr;
-    size_t size = 0;
-};
+    struct Resource
+    {
+        const char* data = nullptr;
+        size_t size = 0;
+    };
 
-Resource findResource (const char* name)
-{
-    int size = 0;
-    const auto* data = BinaryData::getNamedResource (name, size);
-    if (data == nullptr || size <= 0)
-        return {};
-    return { data, (size_t) size };
-}
+    Resource findResource (const char* name)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (name, size);
+        if (data == nullptr || size <= 0)
+            return {};
+        return { data, (size_t) size };
+    }
 
-std::unique_ptr<juce::Drawable> parseDrawable (const char* resourceName)
-{
-    const auto resource = findResource (resourceName);
-    if (resource.data == nullptr)
-        return {};
-    juce::MemoryInputStream stream (resource.data, resource.size, false);
-    return juce::Drawable::createFromImageDataStream (stream);
-}
+    std::unique_ptr<juce::Drawable> parseDrawable (const char* resourceName)
+    {
+        const auto resource = findResource (resourceName);
+        if (resource.data == nullptr)
+            return {};
+        juce::MemoryInputStream stream (resource.data, resource.size, false);
+        return juce::Drawable::createFromImageDataStream (stream);
+    }
 
-void setActive (juce::Component& c, bool active)
-{
-    c.getProperties().set ("active", active);
-}
+    void setActive (juce::Component& c, bool active)
+    {
+        c.getProperties().set ("active", active);
+    }
 } // namespace
 
 ChordLibrary::ChordLibrary (OrvatolvoAudioProcessor& p)

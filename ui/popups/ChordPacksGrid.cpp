@@ -10,12 +10,12 @@ namespace tolvo
 {
 namespace
 {
-std::unique_ptr<ImageButton> makeArtworkButton (const PackTableEntry& pack)
-{
-    int size = 0;
-    const auto* data = BinaryData::getNamedResource (pack.artworkResource, size);
-    return std::make_unique<ImageButton> (juce::String(), data, data != nullptr ? (size_t) size : 0);
-}
+    std::unique_ptr<ImageButton> makeArtworkButton (const PackTableEntry& pack)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (pack.artworkResource, size);
+        return std::make_unique<ImageButton> (juce::String(), data, data != nullptr ? (size_t) size : 0);
+    }
 } // namespace
 
 ChordPacksGrid::ChordPacksGrid()
@@ -36,8 +36,7 @@ ChordPacksGrid::ChordPacksGrid()
     // The event is sent on the message thread; the token ends the subscription with
     // the grid, and the safe pointer guards a delivery already under way.
     packsToken = TolvoApp::getInstance().packsUpdatedEvent.addListener (
-        [safe = juce::Component::SafePointer<ChordPacksGrid> (this)] (bool)
-        {
+        [safe = juce::Component::SafePointer<ChordPacksGrid> (this)] (bool) {
             if (safe == nullptr)
                 return;
             safe->refreshBuyButtons();
@@ -60,8 +59,7 @@ ChordPacksGrid::ChordPacksGrid()
         artwork.setMouseCursor (juce::MouseCursor::PointingHandCursor);
         artwork.setComponentID ("kivetButton-" + tag);
         artwork.setName ("kivet-" + tag);
-        artwork.onClick = [this, packId]
-        {
+        artwork.onClick = [this, packId] {
             if (isPackOwned (packId) && onPackClicked)
                 onPackClicked (packId);
         };

@@ -16,9 +16,9 @@ namespace tolvo
 /** One pack of the fixed pack table. */
 struct PackTableEntry
 {
-    const char* packId;      // compared with ChordPack::packId of the downloaded packs
-    const char* displayName; // shown under the artwork, not translated
-    const char* tag;         // the artwork button is "kivetButton-<tag>" / "kivet-<tag>"
+    const char* packId;          // compared with ChordPack::packId of the downloaded packs
+    const char* displayName;     // shown under the artwork, not translated
+    const char* tag;             // the artwork button is "kivetButton-<tag>" / "kivet-<tag>"
     const char* artworkResource; // the embedded PNG's resource name
 };
 

@@ -57,11 +57,10 @@ void OverlayComponent::showPopup (Popup value)
     {
         // The held popup is destroyed only now, after its successor exists.
         popup = std::move (created);
-        popup->setOnClose ([safe = juce::Component::SafePointer<OverlayComponent> (this)]
-                           {
-                               if (safe != nullptr)
-                                   safe->requestClose();
-                           });
+        popup->setOnClose ([safe = juce::Component::SafePointer<OverlayComponent> (this)] {
+            if (safe != nullptr)
+                safe->requestClose();
+        });
     }
 
     if (popup != nullptr)

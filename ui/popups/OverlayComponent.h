@@ -14,8 +14,8 @@ class OrvatolvoAudioProcessor;
 enum class Popup : int32_t
 {
     chordLibrary = 1,
-    chordInspiration = 3,     // chord modification examples
-    newChordInspiration = 4,  // example prompts
+    chordInspiration = 3,    // chord modification examples
+    newChordInspiration = 4, // example prompts
     generating = 6,
     sessionHistory = 7,
     updateAvailable = 8,

@@ -130,8 +130,7 @@ MainComponent::MainComponent (OrvatolvoAudioProcessor& p)
         addAndMakeVisible (label);
 
     // 6. Bank selections and language changes.
-    bankSelectedToken = processor.bankSelected.addListener ([this] (std::shared_ptr<tolvo::ChordBank> bank, uint64_t ref)
-                                                            { onBankSelected (std::move (bank), ref); });
+    bankSelectedToken = processor.bankSelected.addListener ([this] (std::shared_ptr<tolvo::ChordBank> bank, uint64_t ref) { onBankSelected (std::move (bank), ref); });
     languageToken = app.languageEvent.addListener ([this] (juce::String) { repaint(); });
 
     // 7. The bank already selected.
@@ -206,15 +205,13 @@ MainComponent::MainComponent (OrvatolvoAudioProcessor& p)
     addAndMakeVisible (favoriteButton);
 
     modifyPanel.getParentBounds = [this] { return getLocalBounds(); };
-    modifyPanel.addToParent = [this] (juce::Component* component)
-    {
+    modifyPanel.addToParent = [this] (juce::Component* component) {
         component->setVisible (true);
 
         if (component->getParentComponent() != this)
             addAndMakeVisible (component);
     };
-    modifyPanel.removeFromParent = [this] (juce::Component* component)
-    {
+    modifyPanel.removeFromParent = [this] (juce::Component* component) {
         if (component->getParentComponent() == this)
             removeChildComponent (component);
     };
@@ -295,8 +292,7 @@ void MainComponent::setUpSliders()
 
     directionControl.currentIndex = (size_t) fromEngineDirection (player.strumDirection.load());
     directionControl.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    directionControl.onChange = [this] (int index)
-    {
+    directionControl.onChange = [this] (int index) {
         // Index 0 is random order (3); 1 up, 2 down and 3 alternating are the engine's 0, 1 and 2.
         processor.player.setStrumDirection (index == 0 ? 3 : index - 1);
     };
@@ -304,20 +300,16 @@ void MainComponent::setUpSliders()
     // A value the slider clamps or snaps arrives after the write-back below is
     // installed, so the engine takes the value the knob shows.
     levelSlider.setValue ((double) player.velocityLevel.load(), juce::sendNotificationAsync);
-    levelSlider.onValueChange = [this]
-    { processor.player.velocityLevel = (uint8_t) juce::jlimit (0, 127, juce::roundToInt (levelSlider.getValue())); };
+    levelSlider.onValueChange = [this] { processor.player.velocityLevel = (uint8_t) juce::jlimit (0, 127, juce::roundToInt (levelSlider.getValue())); };
 
     velocityHumanizeSlider.setValue ((double) player.velocityHumanize.load(), juce::sendNotificationAsync);
-    velocityHumanizeSlider.onValueChange = [this]
-    { processor.player.velocityHumanize = (uint8_t) juce::jlimit (0, 127, (int) velocityHumanizeSlider.getValue()); };
+    velocityHumanizeSlider.onValueChange = [this] { processor.player.velocityHumanize = (uint8_t) juce::jlimit (0, 127, (int) velocityHumanizeSlider.getValue()); };
 
     spreadSlider.setValue ((double) player.strumDelayMs.load() / 15.0, juce::sendNotificationAsync);
-    spreadSlider.onValueChange = [this]
-    { processor.player.strumDelayMs = (int32_t) juce::roundToInt (spreadSlider.getValue() * 15.0); };
+    spreadSlider.onValueChange = [this] { processor.player.strumDelayMs = (int32_t) juce::roundToInt (spreadSlider.getValue() * 15.0); };
 
     strumHumanizeSlider.setValue (player.strumHumanize.load(), juce::sendNotificationAsync);
-    strumHumanizeSlider.onValueChange = [this]
-    { processor.player.strumHumanize = strumHumanizeSlider.getValue(); };
+    strumHumanizeSlider.onValueChange = [this] { processor.player.strumHumanize = strumHumanizeSlider.getValue(); };
 }
 
 //==============================================================================
@@ -400,8 +392,7 @@ void MainComponent::showOverlay (Popup value)
 {
     overlay.showPopup (value);
     overlay.setBounds (0, 0, getWidth(), getHeight());
-    overlay.onClose = [this]
-    {
+    overlay.onClose = [this] {
         if (overlay.getParentComponent() == this)
             removeChildComponent (&overlay);
     };
@@ -600,8 +591,7 @@ juce::PopupMenu MainComponent::createSettingsMenu()
 void MainComponent::showPopupMenu()
 {
     createSettingsMenu().showMenuAsync (juce::PopupMenu::Options(),
-                                        [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int result)
-                                        {
+                                        [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int result) {
                                             // The screen may have closed while the menu was open.
                                             if (safeThis != nullptr)
                                                 safeThis->handleMenuResult (result);

@@ -99,8 +99,7 @@ void ModifyInputContainer::modifyChords()
     // The request may end after this container (and the editor holding it) is gone.
     TolvoApp::getInstance().modifyChords (prompt,
                                           processor.getCurrentBank(),
-                                          [safeThis = juce::Component::SafePointer<ModifyInputContainer> (this)] (bool success)
-                                          {
+                                          [safeThis = juce::Component::SafePointer<ModifyInputContainer> (this)] (bool success) {
                                               if (success && safeThis != nullptr)
                                                   safeThis->processor.selectLatestBank();
                                           });
@@ -112,13 +111,12 @@ void ModifyInputContainer::modifyChords()
 ModifyChordsComponent::ModifyChordsComponent (OrvatolvoAudioProcessor& p)
     : inputContainer (p, [this] (bool visible) { setMessage (visible, juce::translate (tolvo::texts::noModifyPromptProvided)); }),
       overlay (p),
-      buttonHandler ([this] (juce::Button* button)
-                     {
-                         if (button == &examplePromptsButton)
-                             showOverlay (Popup::chordInspiration);
-                         else if (button == &viewHistoryButton)
-                             showOverlay (Popup::sessionHistory);
-                     })
+      buttonHandler ([this] (juce::Button* button) {
+          if (button == &examplePromptsButton)
+              showOverlay (Popup::chordInspiration);
+          else if (button == &viewHistoryButton)
+              showOverlay (Popup::sessionHistory);
+      })
 {
     titleLabel.setText (juce::translate (modifyTitle), juce::dontSendNotification);
     titleLabel.setFont (juce::Font (19.0f));
@@ -141,8 +139,7 @@ ModifyChordsComponent::ModifyChordsComponent (OrvatolvoAudioProcessor& p)
 
     auto& app = TolvoApp::getInstance();
     busyListener = app.requestInProgressEvent.on ([this] (bool inProgress) { onRequestInProgress (inProgress); });
-    statusListener = app.statusMessageEvent.on ([this] (std::tuple<bool, juce::String> message)
-                                                { onStatusMessage (std::get<0> (message), std::get<1> (message)); });
+    statusListener = app.statusMessageEvent.on ([this] (std::tuple<bool, juce::String> message) { onStatusMessage (std::get<0> (message), std::get<1> (message)); });
 
     addAndMakeVisible (titleLabel);
     addAndMakeVisible (messageLabel);
@@ -211,8 +208,7 @@ void ModifyChordsComponent::showOverlay (Popup value)
     if (getParentBounds)
         overlay.setBounds (getParentBounds());
 
-    overlay.onClose = [this]
-    {
+    overlay.onClose = [this] {
         if (removeFromParent)
             removeFromParent (&overlay);
     };
@@ -245,8 +241,7 @@ void ModifyChordsComponent::onRequestInProgress (bool inProgress)
 
     const auto b = getParentBounds ? getParentBounds() : juce::Rectangle<int>();
     toast.setBounds (b.getX() + (b.getWidth() - 300) / 2, b.getY() + 10, 300, 40);
-    toast.onClose = [this]
-    {
+    toast.onClose = [this] {
         if (removeFromParent)
             removeFromParent (&toast);
     };

@@ -125,11 +125,10 @@ PromptBuilder::PromptBuilder (OrvatolvoAudioProcessor& processorToUse)
     : processor (processorToUse),
       generateHandler ([this] (juce::Button*) { generateChords(); }),
       overlay (processorToUse),
-      buttonHandler ([this] (juce::Button* button)
-                     {
-                         if (button == &examplePromptsButton)
-                             showOverlay (Popup::newChordInspiration);
-                     })
+      buttonHandler ([this] (juce::Button* button) {
+          if (button == &examplePromptsButton)
+              showOverlay (Popup::newChordInspiration);
+      })
 {
     static ModelSelectorLookAndFeel modelSelectorLookAndFeel;
     auto& sharedLookAndFeel = CustomLookAndFeel::getInstance();
@@ -179,8 +178,7 @@ PromptBuilder::PromptBuilder (OrvatolvoAudioProcessor& processorToUse)
     closeButton.setComponentID ("closeButton");
     closeButton.setLookAndFeel (&sharedLookAndFeel);
     closeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    closeButton.onClick = [this]
-    {
+    closeButton.onClick = [this] {
         if (onClose != nullptr)
             onClose();
     };
@@ -214,11 +212,10 @@ PromptBuilder::PromptBuilder (OrvatolvoAudioProcessor& processorToUse)
     addAndMakeVisible (footer);
 
     // The reply may come after the screen is gone (the editor was closed meanwhile).
-    app.getApiClient().fetchConfig ([safeThis = juce::Component::SafePointer<PromptBuilder> (this)] (ConfigResponse reply)
-                                    {
-                                        if (auto* screen = safeThis.getComponent())
-                                            screen->onConfigReceived (reply);
-                                    });
+    app.getApiClient().fetchConfig ([safeThis = juce::Component::SafePointer<PromptBuilder> (this)] (ConfigResponse reply) {
+        if (auto* screen = safeThis.getComponent())
+            screen->onConfigReceived (reply);
+    });
 }
 
 PromptBuilder::~PromptBuilder()
@@ -254,8 +251,7 @@ void PromptBuilder::resized()
     const auto cw = credits.creditsLabel.textWidth + 17;
     credits.setBounds (wPrime - 20 - cw - bw - 10, 19, cw, 28);
 
-    const auto cut = [&rest] (int amount)
-    {
+    const auto cut = [&rest] (int amount) {
         const auto taken = juce::jmin (rest, amount);
         rest -= taken;
         return taken;
@@ -319,8 +315,7 @@ void PromptBuilder::generateChords()
     // The request may end after this screen (and its processor) are gone: the
     // callback then reaches nothing.
     TolvoApp::getInstance().generateNewSession (prompt, model,
-                                                [safeThis = juce::Component::SafePointer<PromptBuilder> (this)] (bool success)
-                                                {
+                                                [safeThis = juce::Component::SafePointer<PromptBuilder> (this)] (bool success) {
                                                     if (auto* screen = safeThis.getComponent())
                                                         screen->onGenerationDone (success);
                                                 });
@@ -341,7 +336,7 @@ void PromptBuilder::onConfigReceived (const ConfigResponse& reply)
 
     if (const auto size = app.getHistorySize(); size > 0)
         if (const auto newest = app.getHistoryEntry (size - 1); newest.has_value() && newest->chords != nullptr
-                                                              && newest->chords->model.isNotEmpty())
+                                                                && newest->chords->model.isNotEmpty())
             wanted = newest->chords->model;
 
     modelSelector.clear (juce::dontSendNotification);

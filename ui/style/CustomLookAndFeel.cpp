@@ -335,15 +335,13 @@ void CustomLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableBut
     const auto style = getDrawableButtonStyle (button);
     const auto* icon = style.icon.has_value() ? getIcon (*style.icon) : nullptr;
 
-    const auto drawIcon = [&] (float x)
-    {
+    const auto drawIcon = [&] (float x) {
         if (icon != nullptr)
             icon->drawWithin (g, { x, y0, s, s }, juce::RectanglePlacement::centred, 1.0f);
     };
 
     // Icon and text as one block, 5 pixels apart, centred in the button.
-    const auto drawBlock = [&] (float fontHeight, bool wholeHalf)
-    {
+    const auto drawBlock = [&] (float fontHeight, bool wholeHalf) {
         g.setFont (g.getCurrentFont().withHeight (fontHeight));
         const auto t = (float) ceilWidth (g.getCurrentFont(), text);
         const auto half = wholeHalf ? std::floor ((t + 5.0f + s) / 2.0f) : (t + 5.0f + s) / 2.0f;

@@ -21,11 +21,10 @@ CreditsComponent::CreditsComponent()
     app.ensureLoaded();
     creditsLabel.setTextAndMeasure (creditsText (app.credits));
 
-    creditsListener = app.creditsEvent.on ([this] (int balance)
-                                           {
-                                               creditsLabel.setTextAndMeasure (creditsText (balance));
-                                               resized();
-                                           });
+    creditsListener = app.creditsEvent.on ([this] (int balance) {
+        creditsLabel.setTextAndMeasure (creditsText (balance));
+        resized();
+    });
 
     addAndMakeVisible (creditsLabel);
 }

@@ -12,8 +12,7 @@ StartSessionComponent::StartSessionComponent()
     addAndMakeVisible (promptLabel);
 
     startButton.setTextAndMeasure (TRANS (tolvo::texts::startNewSession));
-    startButton.onClick = []
-    {
+    startButton.onClick = [] {
         TolvoApp::getInstance().routeEvent.sendAsync (Route::newSession);
     };
     startButton.setLookAndFeel (&CustomLookAndFeel::getInstance());
