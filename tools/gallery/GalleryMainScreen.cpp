@@ -74,12 +74,14 @@ struct MainScreenShot : public juce::Component
 
     void resized() override { main->setBounds (getLocalBounds()); }
 
-    /** Plays a key as a click would and lets the screen see what the audio thread did. */
+    /** Plays a key as a click would and lets the screen see what the audio thread did:
+        blocks enough for every note of a ten-note chord at the longest humanized strum
+        step, so that the picture does not depend on the random draws. */
     void playKey (int note, bool on)
     {
         processor.triggerNoteFromUi ((uint8_t) note, on);
 
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 60; ++i)
         {
             juce::AudioBuffer<float> audio (2, 512);
             juce::MidiBuffer midi;
