@@ -11,10 +11,6 @@
 
 #include "TestUtils.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace tolvo::host::test
 {
 namespace
@@ -25,36 +21,6 @@ namespace
     {
         return binaries.getChildFile ("e2e-screens").getChildFile (testName);
     }
-
-    /** The plug-in talks to the one service address it was built with, so test
-        processes that start the stand-in there take turns (a lock file per port). */
-    class ServicePortLock final
-    {
-    public:
-        explicit ServicePortLock (int port)
-            : fd (::open (("/tmp/tolvo-service-port-" + juce::String (port) + ".lock").toRawUTF8(), O_CREAT | O_RDWR, 0666))
-        {
-            for (int i = 0; fd >= 0 && i < 3000 && ! locked; ++i)
-            {
-                locked = ::flock (fd, LOCK_EX | LOCK_NB) == 0;
-
-                if (! locked)
-                    juce::Thread::sleep (100);
-            }
-        }
-
-        ~ServicePortLock()
-        {
-            if (fd >= 0)
-                ::close (fd);
-        }
-
-        bool isLocked() const noexcept { return locked; }
-
-    private:
-        int fd = -1;
-        bool locked = false;
-    };
 
     juce::StringArray hostCommand (int numInstances)
     {
@@ -185,27 +151,6 @@ namespace
         if (std::getenv ("TOLVO_E2E_ECHO") != nullptr)
             std::cout << text << std::endl;
     }
-
-    /** The stand-in service on the port the plug-in was built to call. */
-    class StandInOnBuiltPort final
-    {
-    public:
-        StandInOnBuiltPort() : portLock (TOLVO_SERVICE_PORT)
-        {
-            // Another program may still be letting go of the port.
-            for (int i = 0; portLock.isLocked() && i < 100 && acceptsConnections (TOLVO_SERVICE_PORT); ++i)
-                juce::Thread::sleep (100);
-
-            started = portLock.isLocked() && service.start (TOLVO_SERVICE_PORT);
-        }
-
-        bool isRunning() const noexcept { return started; }
-
-    private:
-        ServicePortLock portLock;
-        StandInProcess service;
-        bool started = false;
-    };
 } // namespace
 
 //==============================================================================

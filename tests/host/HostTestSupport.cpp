@@ -2,6 +2,10 @@
 
 #include "TestUtils.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace tolvo::host::test
 {
 juce::File builtPlugin()
@@ -190,6 +194,43 @@ void StandInProcess::stop()
         process.kill();
         process.waitForProcessToFinish (5000);
     }
+}
+
+StandInOnBuiltPort::StandInOnBuiltPort (const juce::StringArray& extraArguments)
+{
+    const auto port = TOLVO_SERVICE_PORT;
+    const auto lockPath = "/tmp/tolvo-service-port-" + juce::String (port) + ".lock";
+    lockFd = ::open (lockPath.toRawUTF8(), O_CREAT | O_RDWR, 0666);
+    const auto giveUp = juce::Time::getMillisecondCounter() + 90000;
+    auto locked = false;
+
+    while (lockFd >= 0 && ! locked && juce::Time::getMillisecondCounter() < giveUp)
+    {
+        locked = ::flock (lockFd, LOCK_EX | LOCK_NB) == 0;
+
+        if (! locked)
+            juce::Thread::sleep (100);
+    }
+
+    // Another program may still be letting go of the port: try again until it has.
+    while (locked && ! started && juce::Time::getMillisecondCounter() < giveUp)
+    {
+        started = service.start (port, extraArguments);
+
+        if (! started)
+        {
+            service.stop();
+            tolvo::test::runMessageLoopFor (1000);
+        }
+    }
+}
+
+StandInOnBuiltPort::~StandInOnBuiltPort()
+{
+    service.stop();
+
+    if (lockFd >= 0)
+        ::close (lockFd);
 }
 
 bool startSession (juce::ChildProcess& session, int port, const juce::String& prompt)

@@ -89,6 +89,25 @@ private:
     JUCE_DECLARE_NON_COPYABLE (StandInProcess)
 };
 
+/** The stand-in on the port the plug-in was built to call (TOLVO_SERVICE_PORT). Test programs
+    that start it there take turns through a lock file per port, and it waits up to a minute
+    and a half while another program still holds the port. */
+class StandInOnBuiltPort final
+{
+public:
+    explicit StandInOnBuiltPort (const juce::StringArray& extraArguments = {});
+    ~StandInOnBuiltPort();
+
+    bool isRunning() const noexcept { return started; }
+
+private:
+    int lockFd = -1;
+    StandInProcess service;
+    bool started = false;
+
+    JUCE_DECLARE_NON_COPYABLE (StandInOnBuiltPort)
+};
+
 /** Starts tolvo-session signing in as the demo account (the password read from a file in the
     test's folder, never given on the command line) and generating a bank from the prompt
     against the stand-in on the port. */

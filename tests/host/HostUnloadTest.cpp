@@ -7,38 +7,16 @@
 
 namespace tolvo::host::test
 {
-namespace
-{
-    /** Starts the stand-in on the port, slowed down and logging its requests, waiting
-        while another test holds the port; true once it listens. */
-    bool startSlowService (StandInProcess& service, int port, int delayMs, const juce::File& requestLog)
-    {
-        const auto giveUp = juce::Time::getMillisecondCounter() + 90000;
-
-        while (juce::Time::getMillisecondCounter() < giveUp)
-        {
-            if (service.start (port, { "--delay-ms", juce::String (delayMs), "--request-log", requestLog.getFullPathName() }))
-                return true;
-
-            service.stop();
-            tolvo::test::runMessageLoopFor (1000);
-        }
-
-        return false;
-    }
-} // namespace
-
 TEST (HostUnload, PluginFileUnloadedWhileRequestsWaitOnASlowService)
 {
     if (! standInProgram().existsAsFile())
         GTEST_SKIP() << "tolvo-standin is not built";
 
-    // The plug-in calls the service address it was built with. The service goes
-    // however the test ends, so that it never holds the port for long.
-    const auto port = TOLVO_SERVICE_PORT;
+    // The plug-in calls the service address it was built with; the service, slowed
+    // down and logging its requests, goes however the test ends.
     const auto requestLog = tolvo::test::userDataFolder().getNonexistentChildFile ("requests", ".txt");
-    StandInProcess service;
-    ASSERT_TRUE (startSlowService (service, port, 120000, requestLog)) << "the service port " << port << " stayed busy";
+    StandInOnBuiltPort service ({ "--delay-ms", "120000", "--request-log", requestLog.getFullPathName() });
+    ASSERT_TRUE (service.isRunning()) << "the service port " << TOLVO_SERVICE_PORT << " stayed busy";
 
     // Signed in: 3 s after an instance is made its start-up job sends telemetry and
     // asks for the packs, and both wait on the service.

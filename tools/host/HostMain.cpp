@@ -36,6 +36,7 @@ constexpr auto usage =
     "  --reopen N            editor mode: close and reopen the editors N times, every\n"
     "                        --reopen-ms M milliseconds (default 400), then end\n";
 
+using tolvo::tools::fileOption;
 using tolvo::tools::option;
 using tolvo::tools::print;
 
@@ -82,7 +83,7 @@ int run (const juce::StringArray& args)
         return runEditorMode (args);
 
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto bundle = tolvo::tools::fileOption (args, "--plugin", home.getChildFile (".vst3/OrvaTolvo.vst3"));
+    const auto bundle = fileOption (args, "--plugin", home.getChildFile (".vst3/OrvaTolvo.vst3"));
     const auto sampleRate = option (args, "--sample-rate", "48000").getDoubleValue();
     const auto blockSize = option (args, "--block-size", "512").getIntValue();
     const auto channel = juce::jlimit (1, 16, option (args, "--channel", "1").getIntValue());
@@ -116,7 +117,7 @@ int run (const juce::StringArray& args)
     if (args.contains ("--info"))
         return 0;
 
-    const auto dataFile = tolvo::tools::fileOption (args, "--data-file", ChordBankFile::defaultLocation());
+    const auto dataFile = fileOption (args, "--data-file", ChordBankFile::defaultLocation());
     const auto history = ChordBankFile::readHistory (dataFile);
     std::optional<size_t> selected;
 
