@@ -1,5 +1,7 @@
 #include "ui/popups/CustomViewportContainer.h"
 
+#include "ui/popups/PopupComponent.h"
+
 namespace tolvo
 {
 CustomViewportContainer::CustomViewportContainer()
@@ -31,22 +33,6 @@ void CustomViewportContainer::resized()
 
 void CustomViewportContainer::paint (juce::Graphics& g)
 {
-    const juce::Rectangle<float> r (0.5f, 0.5f, (float) juce::jmax (0, getWidth() - 1), (float) juce::jmax (0, getHeight() - 1));
-    constexpr float corner = 12.0f;
-
-    juce::Path panel;
-    panel.addRoundedRectangle (r, corner);
-
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (panel);
-        g.fillAll (juce::Colour (0xFF000000));
-    }
-
-    if (drawOutline)
-    {
-        g.setColour (juce::Colour (0xFF555555));
-        g.drawRoundedRectangle (r, corner, 1.1f);
-    }
+    PopupComponent::paintBlackPanel (g, getWidth(), getHeight(), 12.0f, juce::Colour (0xFF555555), drawOutline ? 1.1f : 0.0f);
 }
 } // namespace tolvo

@@ -28,10 +28,10 @@ void PopupComponent::setupReadOnlyEditor (juce::TextEditor& editor, const juce::
     addAndMakeVisible (editor);
 }
 
-void PopupComponent::paintBlackPanel (juce::Graphics& g, int width, int height)
+void PopupComponent::paintBlackPanel (juce::Graphics& g, int width, int height, float radius, juce::Colour outline,
+                                      float outlineThickness)
 {
     const juce::Rectangle<float> inset (0.5f, 0.5f, (float) juce::jmax (0, width - 1), (float) juce::jmax (0, height - 1));
-    constexpr float radius = 20.0f;
 
     juce::Path panel;
     panel.addRoundedRectangle (inset, radius);
@@ -42,8 +42,11 @@ void PopupComponent::paintBlackPanel (juce::Graphics& g, int width, int height)
         g.fillAll (juce::Colour (0xFF000000));
     }
 
-    g.setColour (juce::Colour (0xFF9F9F9F));
-    g.drawRoundedRectangle (inset, radius, 1.0f);
+    if (outlineThickness > 0.0f)
+    {
+        g.setColour (outline);
+        g.drawRoundedRectangle (inset, radius, outlineThickness);
+    }
 }
 
 void PopupComponent::addPopupLabel (juce::Label& label, const juce::String& text, float fontHeight,

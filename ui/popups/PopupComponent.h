@@ -27,9 +27,11 @@ public:
         or scroll bars, and adds it to this popup. The text is not translated. */
     void setupReadOnlyEditor (juce::TextEditor& editor, const juce::String& text, const juce::Font& font);
 
-    /** Fills the inset rectangle of the given size with a radius-20 black panel
-        outlined in 0xFF9F9F9F; nothing is painted outside the rounded corners. */
-    static void paintBlackPanel (juce::Graphics& g, int width, int height);
+    /** Fills the inset rectangle of the given size with a black panel of the given
+        corner radius and outlines it (no outline for a thickness of 0); nothing is
+        painted outside the rounded corners. The popups' own panel is the default. */
+    static void paintBlackPanel (juce::Graphics& g, int width, int height, float radius = 20.0f,
+                                 juce::Colour outline = juce::Colour (0xFF9F9F9F), float outlineThickness = 1.0f);
 
     /** Sets up a label as the information popups do: text without notification,
         font, optional text colour and justification; made visible and added. */

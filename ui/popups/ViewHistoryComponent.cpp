@@ -63,20 +63,7 @@ void ViewHistoryComponent::selectEntry (uint64_t index, int32_t statusCode)
 
 void ViewHistoryComponent::paint (juce::Graphics& g)
 {
-    const juce::Rectangle<float> r (0.5f, 0.5f, (float) juce::jmax (0, getWidth() - 1), (float) juce::jmax (0, getHeight() - 1));
-    constexpr float corner = 20.0f;
-
-    juce::Path panel;
-    panel.addRoundedRectangle (r, corner);
-
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (panel);
-        g.fillAll (juce::Colour (0xFF000000));
-    }
-
-    g.setColour (juce::Colour (0xFF555555));
-    g.drawRoundedRectangle (r, corner, 1.0f);
+    paintBlackPanel (g, getWidth(), getHeight(), 20.0f, juce::Colour (0xFF555555));
 }
 
 void ViewHistoryComponent::resized()
