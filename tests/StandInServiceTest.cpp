@@ -1,17 +1,23 @@
 // The stand-in chord and account services, driven over real HTTP on loopback
 // with a plain HTTP client: sign-in, the token and version rules, chord
 // writing in a named key, modify, credits, packs, configuration, telemetry,
-// injected faults and the record of what a client sent.
+// injected faults, the record of what a client sent, the state kept across
+// restarts, and the program's refusal of a port that another program serves.
 #include "StandInService.h"
+#include "TestUtils.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <netinet/in.h>
 #include <poll.h>
 #include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,7 +36,8 @@ constexpr const char* testConfig = R"({
     "accounts": [
         { "username": "tester", "email": "tester@orva.example", "password": "s3cret pass", "credits": 3 },
         { "username": "other", "password": "other-pass" },
-        { "username": "fresh", "password": "fresh-pass", "verified": false }
+        { "username": "fresh", "password": "fresh-pass", "verified": false },
+        { "username": "buyer", "password": "buyer-pass", "credits": 5, "ownedPacks": [ "pk-one" ] }
     ],
     "packs": [
         { "packId": "pk-one", "name": "One", "artist": "Nobody", "artist_url": "https://orva.example/a",
@@ -95,12 +102,21 @@ std::vector<WrittenChord> chordsOf (const juce::var& reply)
 class StandInServiceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { startService(); }
+
+    /** A new service from the test configuration; with a state file, one that keeps its state there. */
+    void startService (const juce::File& stateFile = {})
     {
+        client.reset();
+        if (service != nullptr)
+            service->stop();
+
         StandInConfig config;
         juce::String error;
         ASSERT_TRUE (StandInConfig::parse (testConfig, juce::File(), config, error)) << error;
         service = std::make_unique<StandInService> (config, 1234u);
+        if (stateFile != juce::File())
+            lastStateLoad = service->keepStateIn (stateFile);
         port = service->start (0);
         ASSERT_GT (port, 0);
         client = std::make_unique<httplib::Client> ("127.0.0.1", port);
@@ -174,7 +190,37 @@ protected:
     std::unique_ptr<StandInService> service;
     std::unique_ptr<httplib::Client> client;
     int port = 0;
+    StandInService::StateLoad lastStateLoad;
 };
+
+/** A folder of its own in the test's private home. */
+juce::File freshFolder (const char* name)
+{
+    auto folder = tolvo::test::userDataFolder().getNonexistentChildFile (name, "");
+    EXPECT_TRUE (folder.createDirectory().wasOk());
+    return folder;
+}
+
+int permissionsOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+}
+
+juce::File standInProgram() { return juce::File (TOLVO_BINARY_DIR).getChildFile ("tools/standin/tolvo-standin"); }
+
+/** A port on 127.0.0.1 that nothing listens on now. */
+int unusedPort()
+{
+    StandInService probe;
+    return probe.start (0);
+}
+
+bool acceptsConnections (int port)
+{
+    juce::StreamingSocket socket;
+    return socket.connect ("127.0.0.1", port, 200);
+}
 } // namespace
 
 //==============================================================================
@@ -523,6 +569,84 @@ TEST_F (StandInServiceTest, RecordsExactlyWhatTheClientSent)
     EXPECT_TRUE (requests[1].body.isEmpty());
 }
 
+TEST_F (StandInServiceTest, ARestartOnTheSameStateFileContinuesWhereTheLastRunStopped)
+{
+    const auto stateFile = freshFolder ("standin").getChildFile ("state.json");
+    startService (stateFile);
+    EXPECT_FALSE (lastStateLoad.restored);
+
+    const auto token = signIn(); // 3 credits
+    ASSERT_EQ (generate (token, "pop in C").status, 200);
+    const auto buyerToken = signIn ("buyer", "buyer-pass");
+    service->grantPack ("buyer", "pk-two");
+    service->setVerified ("fresh", true);
+    EXPECT_EQ (permissionsOf (stateFile), 0600) << "the file holds sign-in tokens";
+
+    startService (stateFile);
+    EXPECT_TRUE (lastStateLoad.restored) << lastStateLoad.message;
+    const auto answer = generate (token, "pop in C");
+    ASSERT_EQ (answer.status, 200) << "the token of the last run still signs in";
+    EXPECT_EQ ((int) answer.json()["newCreditBalance"], 1);
+    EXPECT_TRUE (service->getAccount ("fresh")->verified);
+    const auto owned = get ("/api/packs?id-only=1", headersFor (buyerToken)).json()["packs"];
+    ASSERT_EQ (owned.size(), 2) << "the bought pack is kept";
+    EXPECT_EQ (owned[1]["packId"].toString(), "pk-two");
+    EXPECT_EQ (get ("/api/packs", headersFor ("not-a-token")).status, 401);
+
+    // Nothing but the state file is left in its folder.
+    EXPECT_EQ (stateFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (stateFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (StandInServiceTest, AMissingUnreadableOrDamagedStateFileLeavesTheConfiguredState)
+{
+    struct Case
+    {
+        const char* name;
+        const char* content; // nullptr: nothing there
+        bool folder = false;
+    };
+    const Case cases[] = {
+        { "missing", nullptr },
+        { "a folder in its place", nullptr, true },
+        { "empty", "" },
+        { "not JSON", "{\"accounts\": [" },
+        { "not an object", "[1, 2]" },
+        { "no token list", R"({"accounts": []})" },
+        { "an account without credits", R"({"accounts": [{"username": "tester", "verified": true}], "tokens": []})" },
+        { "a token without a user", R"({"accounts": [], "tokens": [{"token": "abc"}]})" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto stateFile = freshFolder ("standin").getChildFile ("state.json");
+        if (c.folder)
+        {
+            ASSERT_TRUE (stateFile.createDirectory().wasOk());
+        }
+        if (c.content != nullptr)
+        {
+            ASSERT_TRUE (stateFile.replaceWithText (c.content));
+        }
+
+        startService (stateFile);
+        EXPECT_FALSE (lastStateLoad.restored);
+        EXPECT_TRUE (lastStateLoad.message.contains (stateFile.getFullPathName())) << lastStateLoad.message;
+        EXPECT_TRUE (lastStateLoad.message.contains ("starting from the configuration")) << lastStateLoad.message;
+        EXPECT_FALSE (lastStateLoad.message.containsAnyOf ("\r\n")) << "one line";
+        EXPECT_EQ (service->getAccount ("tester")->credits, 3);
+
+        // The service runs on, and its first change replaces the file.
+        const auto token = signIn();
+        ASSERT_EQ (generate (token, "pop in C").status, 200);
+        if (c.folder)
+            continue;
+        startService (stateFile);
+        EXPECT_TRUE (lastStateLoad.restored) << lastStateLoad.message;
+        EXPECT_EQ (service->getAccount ("tester")->credits, 2);
+    }
+}
+
 TEST (StandInConfigTest, TheShippedConfigurationLoads)
 {
     StandInConfig config;
@@ -607,6 +731,7 @@ TEST (StandInProgram, ServesItsConfigurationAndStopsOnSigterm)
         GTEST_SKIP() << "tolvo-standin is not built in this tree";
     const auto config = juce::File (TOLVO_SOURCE_DIR).getChildFile ("tools/standin/standin-config.json");
     const auto account = juce::JSON::parse (config.loadFileAsString())["accounts"][0];
+    const auto stateFile = freshFolder ("standin").getChildFile ("state.json");
 
     int port = 0;
     {
@@ -625,7 +750,7 @@ TEST (StandInProgram, ServesItsConfigurationAndStopsOnSigterm)
         close (output[0]);
         const auto portText = std::to_string (port);
         execl (program.getFullPathName().toRawUTF8(), "tolvo-standin", "--config", config.getFullPathName().toRawUTF8(),
-               "--port", portText.c_str(), (char*) nullptr);
+               "--port", portText.c_str(), "--state", stateFile.getFullPathName().toRawUTF8(), (char*) nullptr);
         _exit (127);
     }
     close (output[1]);
@@ -667,6 +792,124 @@ TEST (StandInProgram, ServesItsConfigurationAndStopsOnSigterm)
     ASSERT_TRUE (broken.start (juce::StringArray { program.getFullPathName(), "--config", "/nonexistent/standin.json" }));
     ASSERT_TRUE (broken.waitForProcessToFinish (10000));
     EXPECT_EQ (broken.getExitCode(), 1u);
+}
+
+TEST (StandInProgram, ARestartedProgramKeepsSignInsAndCreditsInAStateFileBesideItsConfiguration)
+{
+    if (! standInProgram().existsAsFile())
+        GTEST_SKIP() << "tolvo-standin is not built in this tree";
+    const auto folder = freshFolder ("standin");
+    const auto config = folder.getChildFile ("standin-config.json");
+    ASSERT_TRUE (config.replaceWithText (testConfig));
+    const auto port = unusedPort();
+    ASSERT_GT (port, 0);
+
+    juce::String token;
+    juce::String secondOutput;
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        juce::ChildProcess program;
+        ASSERT_TRUE (program.start (juce::StringArray { standInProgram().getFullPathName(), "--config", config.getFullPathName(),
+                                                        "--port", juce::String (port) }));
+        for (int i = 0; i < 200 && program.isRunning() && ! acceptsConnections (port); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        ASSERT_TRUE (program.isRunning()) << program.readAllProcessOutput();
+
+        httplib::Client client ("127.0.0.1", port);
+        client.set_read_timeout (10, 0);
+        if (run == 1)
+        {
+            const auto signedIn = client.Post ("/api/v1/login", R"({"email": "tester", "password": "s3cret pass"})", "application/json");
+            ASSERT_TRUE (signedIn);
+            token = juce::JSON::parse (juce::String (signedIn->body))["token"].toString();
+            ASSERT_TRUE (token.isNotEmpty());
+        }
+        const httplib::Headers headers { { "Authorization", ("Bearer " + token).toStdString() }, { "X-Tolvo-Version", "1.6.0" } };
+        const auto generated = client.Post ("/api/sessions", headers, R"({"message": "pop in C"})", "application/json");
+        ASSERT_TRUE (generated);
+        ASSERT_EQ (generated->status, 200) << "the token of the first run still signs in";
+        EXPECT_EQ ((int) juce::JSON::parse (juce::String (generated->body))["newCreditBalance"], 3 - run);
+        client.stop();
+
+        // Killed, not stopped: every change is on disk at once, not only at a clean stop.
+        program.kill();
+        program.waitForProcessToFinish (5000);
+        if (run == 2)
+            secondOutput = program.readAllProcessOutput();
+    }
+
+    const auto stateFile = folder.getChildFile ("standin-state.json");
+    EXPECT_TRUE (stateFile.existsAsFile());
+    EXPECT_EQ (permissionsOf (stateFile), 0600);
+    EXPECT_TRUE (secondOutput.contains ("continuing from the state file " + stateFile.getFullPathName())) << secondOutput;
+}
+
+TEST (StandInProgram, RefusesAPortThatAnotherProgramServes)
+{
+    if (! standInProgram().existsAsFile())
+        GTEST_SKIP() << "tolvo-standin is not built in this tree";
+    const auto config = juce::File (TOLVO_SOURCE_DIR).getChildFile ("tools/standin/standin-config.json");
+    const auto stateFile = freshFolder ("standin").getChildFile ("state.json");
+
+    StandInService first;
+    first.addAccount ({ "u", {}, "p", 1, true });
+    const auto standInPort = first.start (0);
+    ASSERT_GT (standInPort, 0);
+
+    juce::StreamingSocket plain;
+    ASSERT_TRUE (plain.createListener (0, "127.0.0.1"));
+
+    // A listener that lets others share its port, as the HTTP library does by default.
+    const int sharing = ::socket (AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE (sharing, 0);
+    int yes = 1;
+    ASSERT_EQ (::setsockopt (sharing, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof (yes)), 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    ASSERT_EQ (::bind (sharing, (sockaddr*) &address, sizeof (address)), 0);
+    ASSERT_EQ (::listen (sharing, 8), 0);
+    ASSERT_EQ (::getsockname (sharing, (sockaddr*) &address, &length), 0);
+
+    const std::pair<const char*, int> cases[] = {
+        { "another stand-in", standInPort },
+        { "a plain listener", plain.getBoundPort() },
+        { "a listener that shares its port", (int) ntohs (address.sin_port) },
+    };
+    for (const auto& [name, port] : cases)
+    {
+        SCOPED_TRACE (name);
+        juce::ChildProcess second;
+        ASSERT_TRUE (second.start (juce::StringArray { standInProgram().getFullPathName(), "--config", config.getFullPathName(),
+                                                       "--port", juce::String (port), "--state", stateFile.getFullPathName() }));
+        if (! second.waitForProcessToFinish (5000))
+        {
+            second.kill();
+            ADD_FAILURE() << "a second service started on port " << port;
+            continue;
+        }
+        EXPECT_NE (second.getExitCode(), 0u);
+        const auto output = second.readAllProcessOutput().trim();
+        EXPECT_FALSE (output.containsAnyOf ("\r\n")) << "one line: " << output;
+        EXPECT_TRUE (output.contains ("port " + juce::String (port))) << output;
+    }
+    ::close (sharing);
+    EXPECT_FALSE (stateFile.exists()) << "a refused start writes nothing";
+
+    StandInService inProcess;
+    EXPECT_EQ (inProcess.start (standInPort), -1);
+
+    // Every connection still reaches the first service.
+    for (int i = 0; i < 8; ++i)
+    {
+        httplib::Client client ("127.0.0.1", standInPort);
+        const auto answer = client.Post ("/api/v1/login", R"({"email": "u", "password": "p"})", "application/json");
+        ASSERT_TRUE (answer);
+        EXPECT_EQ (answer->status, 200);
+    }
+    EXPECT_EQ (first.getRequests().size(), 8u);
 }
 
 //==============================================================================

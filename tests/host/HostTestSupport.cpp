@@ -172,8 +172,11 @@ bool StandInProcess::start (int port, const juce::StringArray& extraArguments)
 {
     stop();
 
+    if (stateFile == juce::File())
+        stateFile = tolvo::test::userDataFolder().getChildFile ("standin-state-" + juce::Uuid().toString() + ".json");
+
     juce::StringArray arguments { standInProgram().getFullPathName(), "--config", standInConfig().getFullPathName(),
-                                  "--port", juce::String (port) };
+                                  "--port", juce::String (port), "--state", stateFile.getFullPathName() };
     arguments.addArray (extraArguments);
 
     if (port <= 0 || ! process.start (arguments, 0))

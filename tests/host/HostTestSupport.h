@@ -78,13 +78,17 @@ public:
     ~StandInProcess() { stop(); }
 
     /** Starts it on the port (with extra options such as "--delay-ms"); true once it listens
-        there, false when it could not start or ended (another program holds the port). */
+        there, false when it could not start or ended (another program holds the port). Its
+        state file is one of this object's in the test's private folder, so a start after a
+        stop continues with the same sign-ins and credits, and nothing is written beside the
+        committed configuration. */
     bool start (int port, const juce::StringArray& extraArguments = {});
     void stop();
     bool isRunning() const { return process.isRunning(); }
 
 private:
     juce::ChildProcess process;
+    juce::File stateFile;
 
     JUCE_DECLARE_NON_COPYABLE (StandInProcess)
 };

@@ -3,9 +3,16 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <iomanip>
+#include <iostream>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tolvo::standin
 {
@@ -109,6 +116,109 @@ namespace
             }
         }
         return chords;
+    }
+
+    /** Writes the file whole or not at all: into a new file beside it, readable by its owner
+        only, that then takes its name. */
+    bool replacePrivately (const juce::File& file, const juce::String& text, juce::String& error)
+    {
+        if (! file.getParentDirectory().createDirectory())
+        {
+            error = "cannot create the folder " + file.getParentDirectory().getFullPathName();
+            return false;
+        }
+
+        auto pattern = file.getSiblingFile ("." + file.getFileName() + ".XXXXXX").getFullPathName().toStdString();
+        const int fd = ::mkstemp (pattern.data());
+        if (fd < 0)
+        {
+            error = "cannot create a file beside " + file.getFullPathName() + ": " + juce::String (std::strerror (errno));
+            return false;
+        }
+
+        const auto bytes = text.toStdString();
+        auto ok = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0;
+        for (size_t done = 0; ok && done < bytes.size();)
+        {
+            const auto n = ::write (fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += ok ? (size_t) n : 0;
+        }
+        ok = ok && ::fsync (fd) == 0;
+        ok = ::close (fd) == 0 && ok;
+        ok = ok && ::rename (pattern.c_str(), file.getFullPathName().toRawUTF8()) == 0;
+
+        if (! ok)
+        {
+            error = "cannot write " + file.getFullPathName() + ": " + juce::String (std::strerror (errno));
+            ::unlink (pattern.c_str());
+        }
+        return ok;
+    }
+
+    bool isNumber (const juce::var& v) { return v.isInt() || v.isInt64() || v.isDouble(); }
+
+    /** The accounts' state as the state file holds it. */
+    struct SavedState
+    {
+        struct Account
+        {
+            juce::String username;
+            int credits = 0;
+            bool verified = true;
+            std::optional<juce::StringArray> ownedPacks;
+        };
+        std::vector<Account> accounts;
+        std::vector<std::pair<juce::String, juce::String>> tokens; // token, user name
+    };
+
+    /** Reads the state file's text; on failure says why in error and returns nothing. */
+    std::optional<SavedState> parseState (const juce::String& text, juce::String& error)
+    {
+        juce::var root;
+        if (const auto result = juce::JSON::parse (text, root); result.failed() || ! root.isObject())
+        {
+            error = "not a JSON object";
+            return std::nullopt;
+        }
+        const auto* accounts = root["accounts"].getArray();
+        const auto* tokens = root["tokens"].getArray();
+        if (accounts == nullptr || tokens == nullptr)
+        {
+            error = "no \"accounts\" and \"tokens\" lists";
+            return std::nullopt;
+        }
+
+        SavedState state;
+        for (const auto& a : *accounts)
+        {
+            const auto& owned = a["ownedPacks"];
+            if (! a["username"].isString() || ! isNumber (a["credits"]) || ! a["verified"].isBool() || ! (owned.isVoid() || owned.isArray()))
+            {
+                error = "an account without \"username\", \"credits\" and \"verified\"";
+                return std::nullopt;
+            }
+            SavedState::Account account { a["username"].toString(), (int) a["credits"], (bool) a["verified"], std::nullopt };
+            if (const auto* ids = owned.getArray())
+            {
+                account.ownedPacks.emplace();
+                for (const auto& id : *ids)
+                    account.ownedPacks->add (id.toString());
+            }
+            state.accounts.push_back (std::move (account));
+        }
+        for (const auto& t : *tokens)
+        {
+            if (! t["token"].isString() || ! t["username"].isString() || t["token"].toString().isEmpty())
+            {
+                error = "a sign-in without \"token\" and \"username\"";
+                return std::nullopt;
+            }
+            state.tokens.emplace_back (t["token"].toString(), t["username"].toString());
+        }
+        return state;
     }
 
     std::uint32_t stableHash (const juce::String& text)
@@ -308,6 +418,14 @@ int StandInService::start (int wantedPort)
     newServer->Patch (".*", handler);
     newServer->Delete (".*", handler);
     newServer->set_payload_max_length (4 * 1024 * 1024);
+    // The library's own socket options share the port (SO_REUSEPORT), so a second
+    // service on a port that one already serves would start, and the kernel would
+    // split the connections between them. Without it binding a served port fails;
+    // SO_REUSEADDR still allows a port whose last connections are closing.
+    newServer->set_socket_options ([] (int socket) {
+        int yes = 1;
+        ::setsockopt (socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+    });
 
     int bound = -1;
     if (wantedPort == 0)
@@ -375,10 +493,99 @@ juce::String StandInService::getBaseUrl() const { return "http://127.0.0.1:" + j
 juce::String StandInService::getLoginUrl() const { return getBaseUrl() + "/v1/login"; }
 
 //==============================================================================
+juce::File StandInService::defaultStateFileFor (const juce::File& configFile)
+{
+    return configFile.getSiblingFile ("standin-state.json");
+}
+
+StandInService::StateLoad StandInService::keepStateIn (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const std::lock_guard<std::mutex> guard (lock);
+    stateFile = file;
+    stateSaveFailed = false;
+
+    if (! file.exists())
+        return { false, "no state file at " + path + " yet: starting from the configuration" };
+
+    juce::FileInputStream input (file);
+    if (! file.existsAsFile() || ! input.openedOk())
+        return { false, "cannot read the state file " + path + ": starting from the configuration" };
+
+    juce::String error;
+    const auto state = parseState (input.readEntireStreamAsString(), error);
+    if (! state)
+        return { false, "the state file " + path + " is damaged (" + error + "): starting from the configuration" };
+
+    int restoredAccounts = 0, restoredTokens = 0;
+    for (const auto& saved : state->accounts)
+    {
+        if (const auto it = accounts.find (saved.username); it != accounts.end())
+        {
+            it->second.credits = saved.credits;
+            it->second.verified = saved.verified;
+            it->second.ownedPacks = saved.ownedPacks;
+            ++restoredAccounts;
+        }
+    }
+    for (const auto& [token, username] : state->tokens)
+    {
+        if (accounts.count (username) > 0)
+        {
+            tokens[token] = username;
+            ++restoredTokens;
+        }
+    }
+    return { true, "continuing from the state file " + path + " (" + juce::String (restoredAccounts) + " account(s), "
+                       + juce::String (restoredTokens) + " sign-in(s))" };
+}
+
+void StandInService::saveState()
+{
+    if (stateFile == juce::File())
+        return;
+
+    juce::Array<juce::var> accountList, tokenList;
+    for (const auto& [username, account] : accounts)
+    {
+        auto a = object();
+        set (a, "username", username);
+        set (a, "credits", account.credits);
+        set (a, "verified", account.verified);
+        if (account.ownedPacks)
+        {
+            juce::Array<juce::var> ids;
+            for (const auto& id : *account.ownedPacks)
+                ids.add (id);
+            set (a, "ownedPacks", ids);
+        }
+        accountList.add (a);
+    }
+    for (const auto& [token, username] : tokens)
+    {
+        auto t = object();
+        set (t, "token", token);
+        set (t, "username", username);
+        tokenList.add (t);
+    }
+    auto root = object();
+    set (root, "version", 1);
+    set (root, "accounts", accountList);
+    set (root, "tokens", tokenList);
+
+    // Written with the lock held, so the file never goes back to an older state.
+    juce::String error;
+    const auto saved = replacePrivately (stateFile, juce::JSON::toString (root), error);
+    if (! saved && ! stateSaveFailed)
+        std::cerr << "tolvo-standin: " << error << " (the state of this run will not be kept)" << std::endl;
+    stateSaveFailed = ! saved;
+}
+
 void StandInService::addAccount (const StandInAccount& account)
 {
     const std::lock_guard<std::mutex> guard (lock);
     accounts[account.username] = account;
+    saveState();
 }
 
 std::optional<StandInAccount> StandInService::getAccount (const juce::String& username) const
@@ -393,21 +600,30 @@ void StandInService::setCredits (const juce::String& username, int credits)
 {
     const std::lock_guard<std::mutex> guard (lock);
     if (const auto it = accounts.find (username); it != accounts.end())
+    {
         it->second.credits = credits;
+        saveState();
+    }
 }
 
 void StandInService::setVerified (const juce::String& username, bool verified)
 {
     const std::lock_guard<std::mutex> guard (lock);
     if (const auto it = accounts.find (username); it != accounts.end())
+    {
         it->second.verified = verified;
+        saveState();
+    }
 }
 
 void StandInService::grantPack (const juce::String& username, const juce::String& packId)
 {
     const std::lock_guard<std::mutex> guard (lock);
     if (const auto it = accounts.find (username); it != accounts.end() && it->second.ownedPacks)
+    {
         it->second.ownedPacks->addIfNotAlreadyThere (packId);
+        saveState();
+    }
 }
 
 juce::String StandInService::issueToken (const juce::String& username)
@@ -415,6 +631,7 @@ juce::String StandInService::issueToken (const juce::String& username)
     const auto token = randomHex (32);
     const std::lock_guard<std::mutex> guard (lock);
     tokens[token] = username;
+    saveState();
     return token;
 }
 
@@ -617,6 +834,7 @@ StandInService::Reply StandInService::login (const ReceivedRequest& request)
         {
             const auto token = randomHex (32);
             tokens[token] = username;
+            saveState();
 
             auto user = object();
             set (user, "username", account.username);
@@ -641,6 +859,7 @@ std::optional<StandInService::Reply> StandInService::chargeForGeneration (const 
     if (account.credits <= 0 || account.credits < config.costPerGeneration)
         return Reply { 402, errorBody ("Not enough credits"), true };
     account.credits -= config.costPerGeneration;
+    saveState();
     return std::nullopt;
 }
 

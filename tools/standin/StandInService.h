@@ -117,7 +117,8 @@ public:
     explicit StandInService (StandInConfig config = StandInConfig::defaults(), std::uint32_t randomSeed = std::random_device {}());
     ~StandInService();
 
-    /** Starts listening on 127.0.0.1 (port 0: an ephemeral port); returns the bound port, or -1 on failure. */
+    /** Starts listening on 127.0.0.1 (port 0: an ephemeral port); returns the bound port, or -1 on failure.
+        The port is bound for this service alone: while another program listens there, this fails. */
     int start (int port = 0);
     void stop();
     bool isRunning() const;
@@ -129,6 +130,24 @@ public:
     juce::String getLoginUrl() const;
 
     //==============================================================================
+    /** What keepStateIn found. */
+    struct StateLoad
+    {
+        bool restored = false; // the file was there and its state now applies
+        juce::String message;  // one line saying what was read, or why the configuration's state applies
+    };
+
+    /** Keeps the accounts' state (sign-in tokens, credits, verified flags and bought packs) in
+        this file, so that a service started again on it continues where this one stopped:
+        reads it now, and from now on writes it after every change (atomically, readable by
+        its owner only). A missing, unreadable or damaged file leaves the configuration's
+        state, which the next change writes over it. Passwords and e-mail addresses always
+        come from the configuration; state of accounts it no longer has is dropped. */
+    StateLoad keepStateIn (const juce::File& file);
+
+    /** The state file's name beside a configuration file ("standin-state.json"). */
+    static juce::File defaultStateFileFor (const juce::File& configFile);
+
     void addAccount (const StandInAccount& account);
     std::optional<StandInAccount> getAccount (const juce::String& username) const;
     void setCredits (const juce::String& username, int credits);
@@ -188,6 +207,8 @@ private:
     Reply emptyPromptReply (const juce::String& sessionId, int credits);
 
     std::optional<juce::String> userForToken (const ReceivedRequest& request) const;
+    void saveState(); // with the lock held
+
     bool interruptibleSleep (int milliseconds);
     void buildPacks();
 
@@ -206,6 +227,8 @@ private:
     ChordWriter writer;
     std::mt19937 random;
     int sessionCounter = 0;
+    juce::File stateFile;
+    bool stateSaveFailed = false;
 
     void waitUntilListening() const;
 

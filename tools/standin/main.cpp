@@ -1,10 +1,14 @@
 // tolvo-standin: runs the stand-in chord and account services on 127.0.0.1
 // until it receives SIGINT or SIGTERM.
 //
-//   tolvo-standin --config FILE [--port N] [--delay-ms N] [--request-log FILE]
+//   tolvo-standin --config FILE [--port N] [--state FILE] [--delay-ms N] [--request-log FILE]
 //
+// --state names the file that keeps the accounts' sign-ins, credits and bought
+// packs across runs (default: standin-state.json beside the configuration);
 // --delay-ms holds every answer back that long (a slow or stalled service);
 // --request-log appends "METHOD target" for each request as it arrives.
+// It refuses to start, with one line naming the port, when another program
+// already listens on the port.
 #include "StandInService.h"
 #include "tools/CommandLine.h"
 
@@ -20,8 +24,8 @@ int usage (const char* message)
 {
     if (message != nullptr)
         std::cerr << "tolvo-standin: " << message << "\n";
-    std::cerr << "usage: tolvo-standin --config FILE [--port N] [--delay-ms N] [--request-log FILE]   (default port "
-              << TOLVO_SERVICE_PORT << ")\n";
+    std::cerr << "usage: tolvo-standin --config FILE [--port N] [--state FILE] [--delay-ms N] [--request-log FILE]\n"
+              << "  (default port " << TOLVO_SERVICE_PORT << "; default state file standin-state.json beside the configuration)\n";
     return 2;
 }
 } // namespace
@@ -34,7 +38,7 @@ int main (int argc, char** argv)
     if (args.contains ("--help") || args.contains ("-h"))
         return usage (nullptr);
 
-    if (const auto unknown = unknownArgument (args, { "--config", "--port", "--delay-ms", "--request-log" }); unknown.isNotEmpty())
+    if (const auto unknown = unknownArgument (args, { "--config", "--port", "--state", "--delay-ms", "--request-log" }); unknown.isNotEmpty())
         return usage (("unknown argument " + unknown).toRawUTF8());
 
     const auto configPath = option (args, "--config");
@@ -49,9 +53,12 @@ int main (int argc, char** argv)
     if (delayMs < 0)
         return usage ("the delay must not be negative");
 
+    const auto configFile = juce::File::getCurrentWorkingDirectory().getChildFile (configPath);
+    const auto stateFile = fileOption (args, "--state", tolvo::standin::StandInService::defaultStateFileFor (configFile));
+
     tolvo::standin::StandInConfig config;
     juce::String error;
-    if (! tolvo::standin::StandInConfig::load (juce::File::getCurrentWorkingDirectory().getChildFile (configPath), config, error))
+    if (! tolvo::standin::StandInConfig::load (configFile, config, error))
     {
         std::cerr << "tolvo-standin: " << error << "\n";
         return 1;
@@ -68,13 +75,21 @@ int main (int argc, char** argv)
     int exitCode = 0;
     {
         tolvo::standin::StandInService service (config);
+        // Read before listening, so that no request sees the configuration's state;
+        // nothing is written before a change, so a refused start leaves the file alone.
+        const auto state = service.keepStateIn (stateFile);
+
         if (service.start (port) < 0)
         {
-            std::cerr << "tolvo-standin: cannot listen on 127.0.0.1:" << port << "\n";
+            if (juce::StreamingSocket probe; probe.connect ("127.0.0.1", port, 1000))
+                std::cerr << "tolvo-standin: port " << port << " on 127.0.0.1 is already served by another program\n";
+            else
+                std::cerr << "tolvo-standin: cannot listen on port " << port << " of 127.0.0.1\n";
             return 1;
         }
         std::cout << "tolvo-standin listening on " << service.getBaseUrl() << " (sign-in " << service.getLoginUrl() << ", "
                   << config.accounts.size() << " account(s))" << std::endl;
+        std::cout << "tolvo-standin: " << state.message << std::endl;
 
         if (delayMs > 0)
         {
