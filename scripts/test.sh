@@ -14,8 +14,10 @@
 # with a window manager when there is none), for the editor's tests.
 # Set TOLVO_QUICK=1 to run stage 1 only. A failing test is run once more
 # (the machine may be busy and some tests wait on real threads and sockets);
-# it fails the run when it fails twice. Any failing stage fails the run, and
-# the later stages still run.
+# it fails the run when it fails twice. Every test that needed its second try
+# is named at the end of its stage and again at the end of the run, so a
+# flaky test stays visible in a run that passes. Any failing stage fails the
+# run, and the later stages still run.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -24,15 +26,68 @@ cd "$ROOT"
 status=0
 started=$SECONDS
 
+current_stage=""
+retried_in_run=() # "stage: test (outcome)"
+
 stage() {
+    current_stage="$1"
     echo "== $1 ($(( (SECONDS - started) / 60 )) min in)"
 }
 
+# The tests of a CTest output log that failed a try, in the order of their
+# first failure, as "name (outcome)". CTest prints one result line per try:
+# "Test #N: name ....   Passed 0.1 sec", or "***Failed", "***Timeout",
+# "***Exception: ..." instead of "Passed".
+retried_tests() { # LOG
+    awk '
+        match($0, /Test +#[0-9]+: [^ ]+/) {
+            name = substr($0, RSTART, RLENGTH)
+            sub(/Test +#[0-9]+: /, "", name)
+            if ($0 ~ /\.\.\. *\*\*\*/) {
+                if (!(name in failed)) order[++count] = name
+                failed[name]++
+            } else if ($0 ~ /\.\.\. +Passed +[0-9.]+ sec/) {
+                passed[name] = 1
+            }
+        }
+        END {
+            for (i = 1; i <= count; i++) {
+                name = order[i]
+                print name (name in passed ? " (failed once, passed on its retry)" : " (failed on every try)")
+            }
+        }' "$1"
+}
+
 run_tests() { # TREE [CTEST_ARGS...]
-    local tree="$1"
+    local tree="$1" result=0 test
     shift
+    local log="$ROOT/$tree/ctest-output.log"
+    rm -f "$log"
     (cd "$tree" && bash "$ROOT/scripts/with-display.sh" \
-        ctest --output-on-failure -j "$JOBS" --repeat until-pass:2 "$@")
+        ctest --output-on-failure -j "$JOBS" --repeat until-pass:2 --output-log "$log" "$@") || result=$?
+
+    local retried=()
+    if [[ -f "$log" ]]; then mapfile -t retried < <(retried_tests "$log"); fi
+    if (( ${#retried[@]} == 0 )); then
+        echo "== $current_stage: no test needed its retry"
+    else
+        echo "== $current_stage: ${#retried[@]} test(s) needed their retry:"
+        for test in "${retried[@]}"; do
+            echo "   retried: $test"
+            retried_in_run+=("$current_stage: $test")
+        done
+    fi
+    return $result
+}
+
+finish() { # STATUS
+    if (( ${#retried_in_run[@]} == 0 )); then
+        echo "== no test needed its retry in this run"
+    else
+        echo "== ${#retried_in_run[@]} test(s) needed their retry in this run:"
+        printf '   retried: %s\n' "${retried_in_run[@]}"
+    fi
+    exit "$1"
 }
 
 stage "main build and tests"
@@ -43,7 +98,7 @@ else
     status=1
 fi
 
-if [[ "${TOLVO_QUICK:-0}" == "1" ]]; then exit $status; fi
+if [[ "${TOLVO_QUICK:-0}" == "1" ]]; then finish $status; fi
 
 stage "address and undefined-behaviour sanitizers"
 if configure_address_sanitizer_tree &&
@@ -67,4 +122,4 @@ stage "fuzzing"
 bash "$ROOT/scripts/fuzz.sh" || status=1
 
 stage "done: $([[ $status == 0 ]] && echo passed || echo FAILED)"
-exit $status
+finish $status
