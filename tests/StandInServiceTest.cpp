@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <set>
@@ -203,7 +204,8 @@ juce::File freshFolder (const char* name)
 
 int permissionsOf (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info;
+    std::memset (&info, 0, sizeof (info));
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
 }
 
