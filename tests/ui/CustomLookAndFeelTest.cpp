@@ -431,6 +431,48 @@ TEST_F (CustomLookAndFeelTest, PopupMenuItemsShiftTextWithoutIconOrTick)
     expectPixel (image, 100, 30 + 4, juce::Colours::white.interpolatedWith (juce::Colours::black, 0.2f), "separator", 6);
 }
 
+TEST_F (CustomLookAndFeelTest, InactivePopupMenuItemsDimTheirTextAndTickButNotTheirIcon)
+{
+    // A white 12 by 12 square as the item icon; the icon box of a 30 px row is (3, 3, 31, 24).
+    juce::DrawableRectangle icon;
+    icon.setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0.0f, 0.0f, 12.0f, 12.0f)));
+    icon.setFill (juce::Colours::white);
+    icon.setStrokeThickness (0.0f);
+
+    const auto render = [this] (bool active, bool ticked, const juce::Drawable* withIcon, const juce::Colour* itemColour = nullptr) {
+        juce::Image image (juce::Image::ARGB, 200, 30, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        lookAndFeel->drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, active, false, ticked, false, "Item", {}, withIcon, itemColour);
+        return image;
+    };
+
+    const auto dimmedWhite = juce::Colours::black.interpolatedWith (juce::Colours::white, 0.3f);
+    const juce::Rectangle<int> textArea (37, 0, 163, 30), iconColumn (0, 0, 37, 30);
+
+    const auto withIcon = render (false, false, &icon);
+    expectPixel (withIcon, 18, 15, juce::Colours::white, "icon of an inactive item");
+    expectPixel (withIcon, 13, 10, juce::Colours::white, "icon of an inactive item");
+    EXPECT_TRUE (isNear (extremePixel (withIcon, textArea, true), dimmedWhite, 12))
+        << "text of an inactive item is " << describe (extremePixel (withIcon, textArea, true));
+
+    const auto ticked = render (false, true, nullptr);
+    EXPECT_TRUE (isNear (extremePixel (ticked, iconColumn, true), dimmedWhite, 12))
+        << "tick of an inactive item is " << describe (extremePixel (ticked, iconColumn, true));
+
+    // The opacity is set, not multiplied: a half-transparent item colour is drawn at 0.3 too.
+    const juce::Colour halfWhite (0x80ffffff);
+    const auto translucent = render (false, false, &icon, &halfWhite);
+    expectPixel (translucent, 18, 15, juce::Colours::white, "icon of an inactive item with its own colour");
+    EXPECT_TRUE (isNear (extremePixel (translucent, textArea, true), dimmedWhite, 12))
+        << "text of an inactive item with a half-transparent colour is " << describe (extremePixel (translucent, textArea, true));
+
+    // Active items draw all three at full strength.
+    const auto active = render (true, false, &icon);
+    expectPixel (active, 18, 15, juce::Colours::white, "icon of an active item");
+    EXPECT_TRUE (isNear (extremePixel (active, textArea, true), juce::Colours::white, 12));
+}
+
 TEST_F (CustomLookAndFeelTest, UserPromptPlaceholderAndOutline)
 {
     juce::TextEditor prompt, disabledPrompt;

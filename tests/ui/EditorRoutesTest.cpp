@@ -121,6 +121,59 @@ TEST (EditorRoutes, SignInWithReturnLeadsEveryEditorThroughTheMainScreenToTheNew
     EXPECT_EQ (other->getShownScreen(), &other->getPromptBuilder());
 }
 
+TEST (EditorRoutes, AFirstSignInFillsTheModelSelectorAndTheNewSessionCarriesTheDefaultModel)
+{
+    // The service answers the configuration only with a valid token, so the
+    // new-session screen's request, made while the editor opens signed out, is refused.
+    ServiceForEditor service;
+    OrvatolvoAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    ASSERT_EQ (editor->getRoute(), Route::loginForm);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return requestsTo (*service.service, "/api/sessions/config").size() == 1; }, 10000));
+    runMessageLoopFor (300);
+    auto& screen = editor->getPromptBuilder();
+    ASSERT_EQ (screen.getModelSelector().getNumItems(), 0);
+
+    auto& form = editor->getLoginForm();
+    form.emailEditor.setText ("ann");
+    form.passwordEditor.setText (ServiceForEditor::password);
+    form.loginButton.triggerClick();
+    ASSERT_TRUE (waitForRoute (*editor, Route::newSession));
+
+    // The screen asks once more, now with the token, and selects the service's default.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return screen.getModelSelector().getNumItems() == 3; }, 10000));
+    runMessageLoopFor (100);
+    EXPECT_EQ (screen.getModelSelector().getSelectedId(), 2);
+    EXPECT_EQ (screen.getModelSelector().getText(), "Model B || Fast");
+    const auto configRequests = requestsTo (*service.service, "/api/sessions/config");
+    ASSERT_EQ (configRequests.size(), 2u);
+    EXPECT_EQ (configRequests[1].header ("Authorization"), "Bearer " + TolvoApp::getInstance().apiToken);
+
+    // Showing the screen again asks nothing more once it holds the models.
+    TolvoApp::getInstance().routeEvent.sendAsync (Route::mainScreen);
+    ASSERT_TRUE (waitForRoute (*editor, Route::mainScreen));
+    TolvoApp::getInstance().routeEvent.sendAsync (Route::newSession);
+    ASSERT_TRUE (waitForRoute (*editor, Route::newSession));
+    runMessageLoopFor (300);
+    EXPECT_EQ (requestsTo (*service.service, "/api/sessions/config").size(), 2u);
+
+    // The new session goes out with that model and the history keeps it.
+    screen.getPromptEditor().setText ("warm jazz chords", true);
+    screen.getGenerateButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([] { return TolvoApp::getInstance().getHistorySize() == 1; }, 15000));
+
+    std::vector<tolvo::standin::StandInService::ReceivedRequest> sessions;
+    for (const auto& request : requestsTo (*service.service, "/api/sessions"))
+        if (request.method == "POST")
+            sessions.push_back (request);
+
+    ASSERT_EQ (sessions.size(), 1u);
+    EXPECT_EQ (juce::JSON::parse (sessions[0].body)["model"].toString(), "model-b");
+    const auto newest = TolvoApp::getInstance().getHistoryEntry (0);
+    ASSERT_TRUE (newest.has_value() && newest->chords != nullptr);
+    EXPECT_EQ (newest->chords->model, "model-b");
+}
+
 TEST (EditorRoutes, SignInWithAHistoryEndsOnTheMainScreen)
 {
     ServiceForEditor service;

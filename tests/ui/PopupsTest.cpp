@@ -316,6 +316,40 @@ TEST_F (OverlayFixture, ClickPostedBeforeTheOverlayDiesReachesNothing)
     EXPECT_EQ (closes, 0);
 }
 
+TEST_F (OverlayFixture, GoesAwayCloseButtonFirstThenThePopupThenOnClose)
+{
+    std::vector<std::string> order;
+
+    struct DeletionRecorder : juce::ComponentListener
+    {
+        DeletionRecorder (std::vector<std::string>& o, std::string n) : order (o), name (std::move (n)) {}
+        void componentBeingDeleted (juce::Component&) override { order.push_back (name); }
+        std::vector<std::string>& order;
+        std::string name;
+    };
+
+    struct HeldByOnClose
+    {
+        explicit HeldByOnClose (std::vector<std::string>& o) : order (o) {}
+        ~HeldByOnClose() { order.push_back ("onClose"); }
+        std::vector<std::string>& order;
+    };
+
+    DeletionRecorder buttonRecorder (order, "closeButton"), popupRecorder (order, "popup");
+    auto owned = std::make_unique<OverlayComponent> (processor);
+    owned->showPopup (Popup::needMoreCredits);
+    owned->setBounds (0, 0, 830, 733);
+    owned->closeButton.addComponentListener (&buttonRecorder);
+    owned->getPopup()->addComponentListener (&popupRecorder);
+
+    auto held = std::make_shared<HeldByOnClose> (order);
+    owned->onClose = [held] {};
+    held.reset();
+
+    owned.reset();
+    EXPECT_EQ (order, (std::vector<std::string> { "closeButton", "popup", "onClose" }));
+}
+
 TEST_F (OverlayFixture, DimsTheScreenBehindThePopup)
 {
     show (Popup::updateAvailable);

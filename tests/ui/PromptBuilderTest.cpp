@@ -293,6 +293,41 @@ TEST (PromptBuilder, RepliesThatArriveAfterTheScreenIsGoneReachNothing)
     EXPECT_EQ (requestsTo (*service.service, "/api/sessions").size(), 2u);
 }
 
+TEST (PromptBuilder, BuiltSignedOutItAsksOnceMoreWhenShownAfterASignInAndALateReplyReachesNothing)
+{
+    using Endpoint = tolvo::standin::StandInService::Endpoint;
+    ServiceForEditor service;
+    ScreenUnderTest s;
+    const auto configRequests = [&service] { return requestsTo (*service.service, "/api/sessions/config").size(); };
+
+    // Signed out the service refuses the configuration; showing the screen again asks nothing more.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return configRequests() == 1; }, 10000));
+    juce::Component window;
+    window.setSize (830, 733);
+    window.addAndMakeVisible (*s.screen);
+    runMessageLoopFor (300);
+    EXPECT_EQ (configRequests(), 1u);
+    EXPECT_EQ (s.screen->getModelSelector().getNumItems(), 0);
+    window.removeChildComponent (s.screen.get());
+
+    ASSERT_TRUE (TolvoApp::getInstance().login ("ann", ServiceForEditor::password).success);
+    service.service->setFault (Endpoint::config, { .delayMs = 500 });
+
+    // Shown after the sign-in it asks again, once, also while that request is still running.
+    window.addAndMakeVisible (*s.screen);
+    window.removeChildComponent (s.screen.get());
+    s.screen->setVisible (false);
+    window.addAndMakeVisible (*s.screen);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return configRequests() == 2; }, 10000));
+    runMessageLoopFor (100);
+    EXPECT_EQ (configRequests(), 2u);
+
+    // Its late reply comes back to a destroyed screen.
+    s.screen.reset();
+    runMessageLoopFor (1000);
+    EXPECT_EQ (configRequests(), 2u);
+}
+
 //==============================================================================
 TEST (ModelSelectorLookAndFeel, DrawsTheTagApartOnlyWhenItClearsTheName)
 {

@@ -17,7 +17,8 @@ OverlayComponent::OverlayComponent (OrvatolvoAudioProcessor& p)
 
 OverlayComponent::~OverlayComponent()
 {
-    // The close button goes first, then the popup (members destroyed in reverse).
+    // The members then go in reverse order of declaration: the close button, the
+    // popup, onClose.
     removeAllChildren();
 }
 

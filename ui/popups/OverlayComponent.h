@@ -54,8 +54,6 @@ public:
 
     std::function<void()> onClose;
 
-    juce::DrawableButton closeButton { "Close", juce::DrawableButton::ImageFitted };
-
 private:
     void requestClose();
 
@@ -63,5 +61,11 @@ private:
     OrvatolvoAudioProcessor& processor;
     std::unique_ptr<PopupComponent> popup;
 
+public:
+    // Declared last so that it goes first: the close button, then the popup, then
+    // onClose (with whatever its callback holds).
+    juce::DrawableButton closeButton { "Close", juce::DrawableButton::ImageFitted };
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverlayComponent)
 };

@@ -40,6 +40,7 @@ ModifyInputContainer::ModifyInputContainer (OrvatolvoAudioProcessor& p, std::fun
     promptEditor.setLookAndFeel (&CustomLookAndFeel::getInstance());
     promptEditor.setTextToShowWhenEmpty (juce::translate (tolvo::texts::modifyExample), placeholderColour);
     promptEditor.onReturnKey = [this] { modifyChords(); };
+    promptEditor.setInputRestrictions (maxPromptLength);
 
     submitButton.setTextAndMeasure (juce::translate (tolvo::texts::submit));
     submitButton.setComponentID ("modifyButton");

@@ -28,6 +28,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The longest follow-up prompt the field takes, typed or pasted: the new-session
+        screen's limit, far above any real prompt. */
+    static constexpr int maxPromptLength = 1000;
+
     /** Sends the prompt for the processor's current bank; an empty prompt only shows the error. */
     void modifyChords();
 

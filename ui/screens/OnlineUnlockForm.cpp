@@ -53,6 +53,7 @@ OnlineUnlockForm::OnlineUnlockForm()
         editor->setMultiLine (false);
         editor->setFont (juce::Font (19.0f));
         editor->setLookAndFeel (&style);
+        editor->setInputRestrictions (maxFieldLength);
     }
     emailEditor.setComponentID ("emailEditor");
     passwordEditor.setComponentID ("passwordEditor");

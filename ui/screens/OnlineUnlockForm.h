@@ -15,6 +15,11 @@ public:
     static constexpr int formWidth = 525;
     static constexpr int formHeight = 671;
 
+    /** The most characters either field takes, typed or pasted: more than any e-mail
+        address (254) and any user name or password in real use, so that a stray paste
+        of a whole document cannot stall the message thread. */
+    static constexpr int maxFieldLength = 256;
+
     OnlineUnlockForm();
     ~OnlineUnlockForm() override;
 

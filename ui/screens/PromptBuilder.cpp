@@ -162,6 +162,7 @@ PromptBuilder::PromptBuilder (OrvatolvoAudioProcessor& processorToUse)
     promptEditor.setFont (juce::Font (19.0f));
     promptEditor.setBorder (juce::BorderSize<int> (10));
     promptEditor.setLookAndFeel (&sharedLookAndFeel);
+    promptEditor.setInputRestrictions (maxPromptLength);
 
     examplePromptsButton.setButtonText (juce::translate (tolvo::texts::needInspiration));
     examplePromptsButton.setComponentID ("examplePromptsButton");
@@ -211,11 +212,7 @@ PromptBuilder::PromptBuilder (OrvatolvoAudioProcessor& processorToUse)
     addAndMakeVisible (modelSelector);
     addAndMakeVisible (footer);
 
-    // The reply may come after the screen is gone (the editor was closed meanwhile).
-    app.getApiClient().fetchConfig ([safeThis = juce::Component::SafePointer<PromptBuilder> (this)] (ConfigResponse reply) {
-        if (auto* screen = safeThis.getComponent())
-            screen->onConfigReceived (reply);
-    });
+    requestConfig();
 }
 
 PromptBuilder::~PromptBuilder()
@@ -226,6 +223,41 @@ PromptBuilder::~PromptBuilder()
     for (auto* component : std::initializer_list<juce::Component*> { &promptEditor, &examplePromptsButton, &generateButton,
                                                                      &closeButton, &modelSelector })
         component->setLookAndFeel (nullptr);
+}
+
+void PromptBuilder::requestConfig()
+{
+    auto& client = TolvoApp::getInstance().getApiClient();
+    configRequestToken = client.getApiToken();
+
+    // The reply may come after the screen is gone (the editor was closed meanwhile).
+    client.fetchConfig ([safeThis = juce::Component::SafePointer<PromptBuilder> (this)] (ConfigResponse reply) {
+        if (auto* screen = safeThis.getComponent())
+            screen->onConfigReceived (reply);
+    });
+}
+
+void PromptBuilder::requestConfigAfterSignIn()
+{
+    if (! models.empty() || ! isVisible() || getParentComponent() == nullptr)
+        return;
+
+    // Only a new token can change the service's answer: a request that failed with this
+    // one, or is still running, is not repeated.
+    const auto token = TolvoApp::getInstance().getApiClient().getApiToken();
+
+    if (token.isNotEmpty() && token != configRequestToken)
+        requestConfig();
+}
+
+void PromptBuilder::visibilityChanged()
+{
+    requestConfigAfterSignIn();
+}
+
+void PromptBuilder::parentHierarchyChanged()
+{
+    requestConfigAfterSignIn();
 }
 
 //==============================================================================

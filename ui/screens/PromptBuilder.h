@@ -52,8 +52,11 @@ private:
 
 //==============================================================================
 /** The screen of the new-session route. It asks the service for its model list
-    when it is built; "Generate" (or Return in the prompt) leaves the screen
-    through onClose and starts the session with the chosen model. */
+    when it is built, and once more when it is next shown after a sign-in while it
+    still holds no models (the service refuses the list without a token, and an
+    editor opened signed out builds the screen before the sign-in); "Generate" (or
+    Return in the prompt) leaves the screen through onClose and starts the session
+    with the chosen model. */
 class PromptBuilder final : public juce::Component
 {
 public:
@@ -62,6 +65,13 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    /** The longest prompt the field takes, typed or pasted. Far above any real prompt,
+        and low enough that the word wrap of one unbroken word of that length (which
+        JUCE lays out again for every wrapped line) keeps each key quick. */
+    static constexpr int maxPromptLength = 1000;
 
     /** Shows a popup of the screen's overlay over the whole screen. */
     void showOverlay (Popup popup);
@@ -94,6 +104,13 @@ public:
     const std::vector<ModelInfo>& getModels() const noexcept { return models; }
 
 private:
+    /** Asks the service for the model list with the client's current token. */
+    void requestConfig();
+
+    /** Asks again when the screen is shown without models and the token has changed
+        since the last request (a sign-in came between). */
+    void requestConfigAfterSignIn();
+
     OrvatolvoAudioProcessor& processor;
     std::unique_ptr<juce::Drawable> logo;
     CreditsComponent credits;
@@ -111,6 +128,7 @@ private:
     juce::ComboBox modelSelector;
     ButtonHandler buttonHandler;
     std::vector<ModelInfo> models;
+    juce::String configRequestToken;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptBuilder)
 };

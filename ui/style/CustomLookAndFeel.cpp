@@ -498,9 +498,10 @@ void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
         colour = juce::Colours::black;
     }
 
-    // An inactive item draws everything after the highlight at 30% opacity.
+    // An inactive item draws its tick and text at opacity 0.3 (whatever the item
+    // colour's own alpha), its icon at full opacity.
     if (! isActive)
-        colour = colour.withMultipliedAlpha (0.3f);
+        colour = colour.withAlpha (0.3f);
 
     g.setFont (getPopupMenuFont());
 
