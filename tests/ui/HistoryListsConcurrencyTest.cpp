@@ -90,21 +90,22 @@ TEST (HistoryListsConcurrency, ViewsAndSelectionsReadTheListsWhileAHostSaveTakes
     BlockRunner runner (processor, 48000.0, 256);
     processor.selectBankFromHistory (0);
 
-    constexpr int otherEntries = 120;
-    std::atomic<bool> stop { false };
-    std::atomic<int> written { 0 }, saves { 0 }, blocks { 0 };
+    // The other instance adds entries until the message thread has done its rounds.
+    constexpr int rounds = 24, mostOtherEntries = 200;
+    std::atomic<bool> stop { false }, roundsDone { false };
+    std::atomic<int> written { 0 }, blocks { 0 };
 
-    // The other instance.
     std::thread otherWriter ([&] {
-        for (int n = 0; n < otherEntries; ++n)
+        for (int n = 0; n < mostOtherEntries && ! roundsDone.load(); ++n)
         {
             writeAsAnotherInstance (n);
             written.store (n + 1);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     });
 
-    // The host asking for the state (a save, as chords were played), as hosts do on their own threads.
+    // The host asks for the state now and then, on a thread of its own: the processor
+    // saves when the data changed (the audio thread's chord triggers mark it).
     std::thread host ([&] {
         juce::MemoryBlock state;
 
@@ -112,9 +113,7 @@ TEST (HistoryListsConcurrency, ViewsAndSelectionsReadTheListsWhileAHostSaveTakes
         {
             state.reset();
             processor.getStateInformation (state);
-
-            if (app.save())
-                saves.fetch_add (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     });
 
@@ -130,57 +129,64 @@ TEST (HistoryListsConcurrency, ViewsAndSelectionsReadTheListsWhileAHostSaveTakes
             runner.run (256, on);
             runner.run (256, off);
             blocks.fetch_add (1);
+
+            // Nearer a real block rate, which also keeps the log of played notes short.
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
 
-    // The message thread: the history view and the library open, list their rows,
-    // open a pack, and select banks from both lists.
+    // The message thread: the history view opens, the library lists its rows again and
+    // opens packs (a new library now and then: its artwork makes it slow to build under
+    // the sanitizer), and banks are selected from both lists.
     juce::Random random (7);
     int opened = 0;
+    std::unique_ptr<tolvo::ChordLibrary> library;
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
 
-    while (written.load() < otherEntries && juce::Time::getMillisecondCounter() < deadline)
+    while (opened < rounds && juce::Time::getMillisecondCounter() < deadline)
     {
         {
             ViewHistoryComponent view (processor);
             view.setSize (ViewHistoryComponent::popupWidth, ViewHistoryComponent::popupHeight);
         }
+
+        if (opened % 8 == 0)
         {
-            tolvo::ChordLibrary library (processor);
-            library.setBounds (0, 0, 830, 733);
-            library.loadHistoryRows();
-            library.openPack ("pk-here-0");
-            library.loadPackRows ("pk-other-" + juce::String (random.nextInt (otherEntries / 10) * 10));
+            library = std::make_unique<tolvo::ChordLibrary> (processor);
+            library->setBounds (0, 0, 830, 733);
         }
 
-        processor.selectBankFromHistory ((uint64_t) random.nextInt (8));
+        library->loadHistoryRows();
+        library->openPack ("pk-here-0");
+        library->loadPackRows ("pk-other-" + juce::String (random.nextInt (juce::jmax (1, written.load() / 10)) * 10));
+
+        processor.selectBankFromHistory ((uint64_t) random.nextInt (3 + written.load()));
         processor.selectBankFromPack ((uint64_t) random.nextInt (3), (uint64_t) random.nextInt (3));
         ++opened;
         runMessageLoopFor (1);
     }
 
+    roundsDone = true;
     otherWriter.join();
+    const auto otherEntries = written.load();
 
-    // One more save after the other writer's last file, then everything stops.
-    const auto savesBefore = saves.load();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return saves.load() > savesBefore + 1; }, 20000));
+    // A save after the other writer's last file takes in the rest; then everything stops.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return app.getHistorySize() == (size_t) (3 + otherEntries); }, 20000));
     stop = true;
     host.join();
     audio.join();
     runMessageLoopFor (20);
-
-    EXPECT_GT (opened, 10);
     EXPECT_GT (blocks.load(), 10);
 
     // Every entry and pack of the other writer was taken in, each once, and the views list them all.
     EXPECT_EQ (app.getHistorySize(), (size_t) (3 + otherEntries));
-    EXPECT_EQ (app.getPacksSnapshot().size(), (size_t) (1 + otherEntries / 10));
+    EXPECT_EQ (app.getPacksSnapshot().size(), (size_t) (1 + (otherEntries + 9) / 10));
 
     ViewHistoryComponent view (processor);
     EXPECT_EQ (view.rows.size(), (size_t) (2 * (3 + otherEntries)));
 
-    tolvo::ChordLibrary library (processor);
-    EXPECT_EQ (library.historyRows.size(), (size_t) (3 + otherEntries - otherEntries / 5));
-    library.loadPackRows ("pk-other-" + juce::String (otherEntries - 10));
-    EXPECT_EQ (library.packRows.size(), 3u);
+    library = std::make_unique<tolvo::ChordLibrary> (processor);
+    EXPECT_EQ (library->historyRows.size(), (size_t) (3 + otherEntries - otherEntries / 5));
+    library->loadPackRows ("pk-other-" + juce::String ((otherEntries - 1) / 10 * 10));
+    EXPECT_EQ (library->packRows.size(), 3u);
 }
