@@ -1,6 +1,9 @@
 #include "core/DataFile.h"
 
+#include "core/JsonValues.h"
+
 #include <cstdlib>
+#include <unordered_set>
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
@@ -234,5 +237,101 @@ FolderLock::~FolderLock()
     if (fd >= 0)
         ::close (fd); // also releases the lock
 #endif
+}
+//==============================================================================
+/** The identity of a history entry across processes. */
+static juce::String entryIdentity (const ChordBankResponse& entry)
+{
+    const auto* bank = entry.chords.get();
+    return (bank != nullptr ? bank->sessionId + "\x1f" + bank->name : juce::String ("\x1f")) + "\x1f" + entry.rawResponse;
+}
+
+void SeenFile::remember (const FileStamp& newStamp, std::vector<ChordBankResponse> fileHistory, const std::vector<ChordPack>& filePacks)
+{
+    stamp = newStamp;
+    history = std::move (fileHistory);
+    packIds.clearQuick();
+
+    for (const auto& pack : filePacks)
+        packIds.add (pack.packId);
+}
+
+FileChanges addChangesFromFile (const juce::File& file,
+                                SeenFile& seen,
+                                std::vector<ChordBankResponse>& history,
+                                std::vector<ChordPack>& packs,
+                                const juce::CriticalSection& listsLock)
+{
+    FileChanges changes;
+    const auto stamp = stampOf (file);
+
+    if (stamp == seen.stamp)
+        return changes;
+
+    seen.stamp = stamp;
+
+    if (! stamp.exists)
+        return changes;
+
+    const auto parsed = json::parse (file.loadFileAsString());
+
+    if (! parsed.isObject())
+    {
+        changes.unreadable = true;
+        return changes;
+    }
+
+    std::vector<ChordBankResponse> fileHistory;
+
+    if (const auto* list = json::member (parsed, "chordBankHistory").getArray())
+        for (const auto& element : *list)
+            if (auto entry = ChordBankResponse::fromVar (element))
+                fileHistory.push_back (std::move (*entry));
+
+    std::vector<ChordPack> filePacks;
+
+    if (const auto* list = json::member (parsed, "chord_packs").getArray())
+        for (const auto& element : *list)
+            filePacks.push_back (ChordPack::fromVar (element));
+
+    // What the file held when this process last saw it: whatever of it this process no
+    // longer has, it let go of itself. Only what is new since then is added.
+    std::unordered_set<juce::String> knownEntries;
+    for (const auto& entry : seen.history)
+        knownEntries.insert (entryIdentity (entry));
+
+    auto knownPacks = seen.packIds;
+
+    {
+        const juce::ScopedLock sl (listsLock);
+
+        for (const auto& entry : history)
+            knownEntries.insert (entryIdentity (entry));
+
+        for (const auto& pack : packs)
+            knownPacks.add (pack.packId);
+
+        for (const auto& entry : fileHistory)
+        {
+            if (knownEntries.insert (entryIdentity (entry)).second)
+            {
+                history.push_back (entry);
+                ++changes.addedEntries;
+            }
+        }
+
+        for (const auto& pack : filePacks)
+        {
+            if (! knownPacks.contains (pack.packId))
+            {
+                knownPacks.add (pack.packId);
+                packs.push_back (pack);
+                ++changes.addedPacks;
+            }
+        }
+    }
+
+    seen.remember (stamp, std::move (fileHistory), filePacks);
+    return changes;
 }
 } // namespace tolvo::datafile

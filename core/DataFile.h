@@ -1,10 +1,15 @@
 // Where the per-user files live and how they are written: the data file holds the
 // sign-in token, so it and its folder are private to the user and replaced atomically.
+// Every instance of the plug-in saves into the same file, so a save first takes in
+// the history entries and packs that other processes saved.
 #pragma once
+
+#include "core/ServiceMessages.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <vector>
 
 namespace tolvo::datafile
 {
@@ -80,4 +85,35 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FolderLock)
 };
+
+//==============================================================================
+/** What the data file held when this process last read or wrote it. */
+struct SeenFile
+{
+    FileStamp stamp;
+    std::vector<ChordBankResponse> history;
+    juce::StringArray packIds;
+
+    /** Remembers the lists of the version of the file that has this stamp. */
+    void remember (const FileStamp& newStamp, std::vector<ChordBankResponse> fileHistory, const std::vector<ChordPack>& filePacks);
+};
+
+/** What addChangesFromFile found. */
+struct FileChanges
+{
+    bool unreadable = false; // the file was replaced by something that is not a data file
+    size_t addedEntries = 0, addedPacks = 0;
+};
+
+/** Takes in what other processes saved: when the file was replaced since seen.stamp,
+    reads it and appends to history and packs whatever it holds that neither seen nor
+    the lists hold (history entries identified by session id, bank name and response
+    text, packs by id), so that what this process let go of since it saw the file stays
+    gone. seen then describes the file. The file is read first; the lists are read and
+    appended to only while listsLock is held. Call it under the folder's FolderLock. */
+FileChanges addChangesFromFile (const juce::File& file,
+                                SeenFile& seen,
+                                std::vector<ChordBankResponse>& history,
+                                std::vector<ChordPack>& packs,
+                                const juce::CriticalSection& listsLock);
 } // namespace tolvo::datafile

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <mutex>
 #include <random>
-#include <unordered_set>
 
 namespace
 {
@@ -22,13 +21,6 @@ constexpr const char* logFolderName = "orva-tolvo-logs";
 
 /** How long a save waits for another process's save of the same data file. */
 constexpr int folderLockTimeoutMs = 10000;
-
-/** The identity of a history entry across processes. */
-juce::String entryIdentity (const ChordBankResponse& entry)
-{
-    const auto* bank = entry.chords.get();
-    return (bank != nullptr ? bank->sessionId + "\x1f" + bank->name : juce::String ("\x1f")) + "\x1f" + entry.rawResponse;
-}
 
 //==============================================================================
 // Service addresses for the instance not yet constructed (tests point it at a stand-in).
@@ -325,6 +317,28 @@ std::vector<ChordPack> TolvoApp::getPacksSnapshot() const
     return chord_packs;
 }
 
+bool TolvoApp::hasPack (const juce::String& packId) const
+{
+    const juce::ScopedLock sl (stateLock);
+
+    for (const auto& pack : chord_packs)
+        if (pack.packId == packId)
+            return true;
+
+    return false;
+}
+
+std::shared_ptr<tolvo::ChordBank> TolvoApp::makePackBank (size_t packIndex, size_t bankIndex) const
+{
+    const juce::ScopedLock sl (stateLock);
+
+    if (packIndex >= chord_packs.size() || bankIndex >= chord_packs[packIndex].chord_banks.size())
+        return nullptr;
+
+    const auto& pack = chord_packs[packIndex];
+    return pack.chord_banks[bankIndex].toChordBank (pack.name);
+}
+
 //==============================================================================
 juce::File TolvoApp::getDataFile()
 {
@@ -381,10 +395,7 @@ bool TolvoApp::ensureLoaded()
 
         const juce::ScopedLock writing (saveLock);
         const juce::ScopedLock sl (stateLock);
-        lastFile.history = chordBankHistory;
-
-        for (const auto& pack : chord_packs)
-            lastFile.packIds.add (pack.packId);
+        lastFile.remember (lastFile.stamp, chordBankHistory, chord_packs);
     }
     else
     {
@@ -624,87 +635,16 @@ std::string TolvoApp::toFileText()
 
 void TolvoApp::addChangesFromFile (const juce::File& file)
 {
-    const auto stamp = tolvo::datafile::stampOf (file);
+    const auto changes = tolvo::datafile::addChangesFromFile (file, lastFile, chordBankHistory, chord_packs, stateLock);
 
-    if (stamp == lastFile.stamp)
-        return;
-
-    lastFile.stamp = stamp;
-
-    if (! stamp.exists)
-        return;
-
-    // Another process (or a hand) replaced the file since this one last read or wrote it.
-    const auto parsed = tolvo::json::parse (file.loadFileAsString());
-
-    if (! parsed.isObject())
-    {
+    if (changes.unreadable)
         keepUnreadableDataFile (file);
-        return;
-    }
 
-    std::vector<ChordBankResponse> fileHistory;
+    if (changes.addedEntries > 0 || changes.addedPacks > 0)
+        juce::Logger::writeToLog ("Data file: kept " + juce::String ((int) changes.addedEntries) + " history entries and "
+                                  + juce::String ((int) changes.addedPacks) + " packs saved by another process");
 
-    if (const auto* list = tolvo::json::member (parsed, "chordBankHistory").getArray())
-        for (const auto& element : *list)
-            if (auto entry = ChordBankResponse::fromVar (element))
-                fileHistory.push_back (std::move (*entry));
-
-    std::vector<ChordPack> filePacks;
-
-    if (const auto* list = tolvo::json::member (parsed, "chord_packs").getArray())
-        for (const auto& element : *list)
-            filePacks.push_back (ChordPack::fromVar (element));
-
-    // What the file held last time was seen here: whatever of it this process no longer
-    // has, it let go of itself. Only what is new since then is added.
-    std::unordered_set<juce::String> knownEntries;
-    for (const auto& entry : lastFile.history)
-        knownEntries.insert (entryIdentity (entry));
-
-    auto knownPacks = lastFile.packIds;
-    size_t addedEntries = 0, addedPacks = 0;
-
-    {
-        const juce::ScopedLock sl (stateLock);
-
-        for (const auto& entry : chordBankHistory)
-            knownEntries.insert (entryIdentity (entry));
-
-        for (const auto& pack : chord_packs)
-            knownPacks.add (pack.packId);
-
-        for (const auto& entry : fileHistory)
-        {
-            if (knownEntries.insert (entryIdentity (entry)).second)
-            {
-                chordBankHistory.push_back (entry);
-                ++addedEntries;
-            }
-        }
-
-        for (const auto& pack : filePacks)
-        {
-            if (! knownPacks.contains (pack.packId))
-            {
-                knownPacks.add (pack.packId);
-                chord_packs.push_back (pack);
-                ++addedPacks;
-            }
-        }
-    }
-
-    lastFile.history = std::move (fileHistory);
-    lastFile.packIds.clearQuick();
-
-    for (const auto& pack : filePacks)
-        lastFile.packIds.add (pack.packId);
-
-    if (addedEntries > 0 || addedPacks > 0)
-        juce::Logger::writeToLog ("Data file: kept " + juce::String ((int) addedEntries) + " history entries and "
-                                  + juce::String ((int) addedPacks) + " packs saved by another process");
-
-    if (addedPacks > 0)
+    if (changes.addedPacks > 0)
         packsUpdatedEvent.sendAsync (true);
 }
 
@@ -743,15 +683,7 @@ bool TolvoApp::save()
             written = tolvo::datafile::replacePrivatelyWith (file, [this, &s] (juce::OutputStream& out) { return writeFileText (s, out); });
 
             if (written)
-            {
-                lastFile.stamp = tolvo::datafile::stampOf (file);
-                lastFile.packIds.clearQuick();
-
-                for (const auto& pack : s.chord_packs)
-                    lastFile.packIds.add (pack.packId);
-
-                lastFile.history = std::move (s.chordBankHistory);
-            }
+                lastFile.remember (tolvo::datafile::stampOf (file), std::move (s.chordBankHistory), s.chord_packs);
         }
     }
 

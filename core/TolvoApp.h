@@ -44,13 +44,22 @@ bool isNewerVersion (const juce::String& current, const juce::String& latest);
     only counts chord triggers (countChordTrigger), lock-free.
 
     The history, the packs, the token, the user name, the credits, the language and
-    the host description are guarded by one lock: they change only on the message
-    thread (the language and host description also on host threads) and only through
-    this object's operations, and every save copies them under that lock, so a save on
-    a host thread always writes a consistent snapshot. Code on the message thread may
-    read these fields directly; other threads use the snapshot accessors
-    (getHistorySnapshot, getHistoryEntry, getPacksSnapshot, getLanguage). Saves are
-    serialised by a second lock that the audio thread never touches.
+    the host description are guarded by one lock: they change only through this
+    object's operations, on the message thread (the language and the host description
+    also on host threads, the history and the packs also in saves, see below), and
+    every save copies them under that lock, so a save on a host thread always writes a
+    consistent snapshot. Code on the message thread may read the other fields
+    directly; other threads use the accessors (getLanguage, getPluginHostDesc).
+
+    The history and the packs: a save, on whichever thread it runs, first appends the
+    entries and packs that other processes saved into the data file. So nothing
+    outside this object reads those two lists in place, on any thread: every reader
+    works on a copy taken under the lock (getHistorySnapshot, getHistoryEntry,
+    getHistorySize, getPacksSnapshot, hasPack, makePackBank). Once the file is read,
+    history entries are only appended, so an index taken from a copy of the history
+    still names the same entry later.
+
+    Saves are serialised by a second lock that the audio thread never touches.
 */
 class TolvoApp
 {
@@ -99,6 +108,13 @@ public:
     std::optional<ChordBankResponse> getHistoryEntry (size_t index) const;
     size_t getHistorySize() const;
     std::vector<ChordPack> getPacksSnapshot() const;
+
+    /** True when a downloaded pack has this id. Any thread. */
+    bool hasPack (const juce::String& packId) const;
+
+    /** A new bank made from one bank of a pack (PackChordBank::toChordBank), or nullptr
+        when either index is out of range. Any thread but the audio thread. */
+    std::shared_ptr<tolvo::ChordBank> makePackBank (size_t packIndex, size_t bankIndex) const;
 
     /** The service client. */
     APIClient& getApiClient() noexcept { return apiClient; }
@@ -185,8 +201,8 @@ public:
     std::atomic<bool> updateHasNagged { false };
     juce::String lang;                                              // locked
     std::vector<std::shared_ptr<tolvo::ChordBank>> savedChordBanks; // kept only for the data file; locked
-    std::vector<ChordBankResponse> chordBankHistory;                // locked
-    std::vector<ChordPack> chord_packs;                             // locked
+    std::vector<ChordBankResponse> chordBankHistory;                // locked; read only through copies
+    std::vector<ChordPack> chord_packs;                             // locked; read only through copies
     bool fileLoggingEnabled = false;                                // set once, while loading
     std::atomic<int32_t> chordTriggerCount { 0 };
     std::atomic<int32_t> chordTriggerDeltaCount { 0 };
@@ -226,14 +242,6 @@ private:
     /** One history entry's text as the data file holds it, with what it was made from. */
     struct EntryText;
 
-    /** What the data file held when this process last read or wrote it. */
-    struct FileState
-    {
-        tolvo::datafile::FileStamp stamp;
-        std::vector<ChordBankResponse> history;
-        juce::StringArray packIds;
-    };
-
     Snapshot takeSnapshot() const;
     static juce::var snapshotToVar (const Snapshot&, bool withHistory = true);
     bool writeFileText (const Snapshot&, juce::OutputStream&);
@@ -246,7 +254,7 @@ private:
 
     juce::CriticalSection saveLock;
     std::vector<EntryText> historyTexts; // guarded by saveLock, one per entry of the last snapshot
-    FileState lastFile;                  // guarded by saveLock
+    tolvo::datafile::SeenFile lastFile;  // guarded by saveLock
     std::shared_ptr<Liveness> liveness;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvoApp)

@@ -345,13 +345,14 @@ void OrvatolvoAudioProcessor::selectBankFromHistory (uint64_t index)
 
 void OrvatolvoAudioProcessor::selectBankFromPack (uint64_t packIndex, uint64_t bankIndex)
 {
-    const auto packs = app->getPacksSnapshot();
-
-    if (packIndex >= packs.size() || bankIndex >= packs[(size_t) packIndex].chord_banks.size())
+    if (packIndex > (uint64_t) std::numeric_limits<size_t>::max() || bankIndex > (uint64_t) std::numeric_limits<size_t>::max())
         return;
 
-    const auto& pack = packs[(size_t) packIndex];
-    auto bank = pack.chord_banks[(size_t) bankIndex].toChordBank (pack.name);
+    auto bank = app->makePackBank ((size_t) packIndex, (size_t) bankIndex);
+
+    if (bank == nullptr)
+        return;
+
     const auto ref = makePackRef (packIndex, bankIndex);
     juce::Logger::writeToLog ("Selecting bank from pack " + juce::String (packIndex) + ":" + juce::String (bankIndex) + " ("
                               + juce::String ((int32_t) (uint32_t) ref) + "), name: " + bank->name);

@@ -466,6 +466,23 @@ TEST (DataFileSharing, EntriesAndPacksSavedElsewhereAreKeptAndWhatThisProcessDro
     EXPECT_EQ (readSavedFile()["chord_packs"].size(), 0);
 }
 
+TEST (DataFileSharing, FileReplacedByTextThatIsNoDataFileIsCopiedAsideAndOverwritten)
+{
+    auto& app = TolvoApp::getInstance();
+    append (app, entryFrom ("here", 1));
+    ASSERT_TRUE (app.save());
+
+    // Something else (a hand, a writer cut off) left text that is no data file.
+    const juce::String garbage = "{ \"chordBankHistory\": [ trunc";
+    ASSERT_TRUE (dataFile().replaceWithText (garbage));
+
+    append (app, entryFrom ("here", 2));
+    ASSERT_TRUE (app.save());
+    EXPECT_EQ (dataFolder().getChildFile ("data.json.bak").loadFileAsString(), garbage);
+    EXPECT_EQ (savedEntryNames(), juce::StringArray ({ "here-1/reply 1 of here", "here-2/reply 2 of here" }));
+    EXPECT_EQ (app.getHistorySize(), 2u);
+}
+
 TEST (DataFileSharing, FileTextIsJuceJsonAndFollowsFavourites)
 {
     auto& app = TolvoApp::getInstance();

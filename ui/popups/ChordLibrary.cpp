@@ -135,7 +135,7 @@ void ChordLibrary::loadHistoryRows()
     historyRowsList.removeAllChildren();
     historyRows.clear();
 
-    const auto& history = app.chordBankHistory;
+    const auto history = app.getHistorySnapshot();
     for (size_t i = 0; i < history.size(); ++i)
     {
         const auto& entry = history[i];
@@ -155,7 +155,7 @@ void ChordLibrary::loadPackRows (const juce::String& packId)
     packRowsList.removeAllChildren();
     packRows.clear();
 
-    const auto& packs = app.chord_packs;
+    const auto packs = app.getPacksSnapshot();
     for (size_t p = 0; p < packs.size(); ++p)
     {
         const auto& pack = packs[p];

@@ -78,12 +78,7 @@ ChordPacksGrid::~ChordPacksGrid()
 
 bool ChordPacksGrid::isPackOwned (const juce::String& packId)
 {
-    auto& app = TolvoApp::getInstance();
-    const juce::ScopedLock sl (app.stateLock);
-    for (const auto& pack : app.chord_packs)
-        if (pack.packId == packId)
-            return true;
-    return false;
+    return TolvoApp::getInstance().hasPack (packId);
 }
 
 void ChordPacksGrid::setupBuyButton (TolvoTextButton& button, const juce::String& packId)

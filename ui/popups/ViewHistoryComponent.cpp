@@ -16,7 +16,7 @@ ViewHistoryComponent::ViewHistoryComponent (OrvatolvoAudioProcessor& p)
     auto& app = TolvoApp::getInstance();
     app.ensureLoaded();
 
-    const auto& history = app.chordBankHistory;
+    const auto history = app.getHistorySnapshot();
     historyList.setSize (600, 80 * (int) history.size());
     rows.reserve (history.size() * 2);
 
