@@ -209,10 +209,17 @@ TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
     {
         const auto note = line.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false).getIntValue();
 
+        // Each chord note is written as a note-off, then the note-on, of the note:
+        // the note-offs after the last note-on are the release's.
         if (line.contains ("note-on "))
+        {
             reportedOns.push_back (note);
+            reportedOffs.clear();
+        }
         else if (line.contains ("note-off "))
+        {
             reportedOffs.push_back (note);
+        }
     }
 
     EXPECT_EQ (sorted (reportedOns), sorted (outcome.chordNotes)) << keyStep.joinIntoString ("\n");

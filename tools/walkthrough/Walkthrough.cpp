@@ -289,20 +289,26 @@ namespace
             outcome.chordNotes = chord->notes;
             say ("   key " + juce::String (*whiteKey) + ", chord \"" + chord->name + "\": notes " + joined (chord->notes));
 
+            // The plug-in writes each chord note as a note-off, then the note-on, of that
+            // note: the release's note-offs are the ones that come after it.
+            const auto expected = outcome.chordNotes.size();
             const auto before = host.getOutput().length();
             if (! runProgram ({ "xdotool", "mousemove", "--sync", "--window", first, juce::String (bars.front()), "462" })
-                  || ! runProgram ({ "xdotool", "mousedown", "1" }))
+                || ! runProgram ({ "xdotool", "mousedown", "1" }))
                 return fail ("xdotool could not press the key");
-            juce::Thread::sleep (600);
-            screenshot (first, shot ("06-key-held"));
-            if (! runProgram ({ "xdotool", "mouseup", "1" }))
-                return fail ("xdotool could not release the key");
-
-            const auto expected = outcome.chordNotes.size();
             host.waitForOutput ([&] (const juce::String& out) {
                 outcome.noteOns = printedNotes (out.substring (before), "note-on");
-                outcome.noteOffs = printedNotes (out.substring (before), "note-off");
-                return outcome.noteOns.size() >= expected && outcome.noteOffs.size() >= expected;
+                return outcome.noteOns.size() >= expected;
+            },
+                                10000);
+            juce::Thread::sleep (300);
+            screenshot (first, shot ("06-key-held"));
+            const auto released = host.getOutput().length();
+            if (! runProgram ({ "xdotool", "mouseup", "1" }))
+                return fail ("xdotool could not release the key");
+            host.waitForOutput ([&] (const juce::String& out) {
+                outcome.noteOffs = printedNotes (out.substring (released), "note-off");
+                return outcome.noteOffs.size() >= expected;
             },
                                 10000);
             screenshot (first, shot ("06-key-released"));
