@@ -34,4 +34,18 @@ function(tolvo_use_debian_juce target)
     target_link_libraries(${target} PUBLIC
         juce::juce_recommended_config_flags
         z png jpeg FLAC vorbisenc vorbisfile vorbis ogg)
+    tolvo_quiet_juce_sources(${target})
+endfunction()
+
+# JUCE's code is not this project's to fix, and GCC 12 warns inside Debian's
+# JUCE 7.0.5 (-Wdangling-pointer in juce_ListenerList.h) in every unit that
+# compiles it, and its curl code calls a function that libcurl has deprecated.
+# The JUCE module headers are system headers for the target and whatever links
+# it, and JUCE's own units (the module sources that the target compiles) are
+# built without those two warnings; the project's own code keeps every warning.
+function(tolvo_quiet_juce_sources target)
+    target_include_directories(${target} SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+    file(GLOB juce_units "${JUCE_MODULES_DIR}/*/*.cpp")
+    set_property(SOURCE ${juce_units} TARGET_DIRECTORY ${target} APPEND PROPERTY
+        COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer> -Wno-deprecated-declarations)
 endfunction()

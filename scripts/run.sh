@@ -6,29 +6,49 @@
 # prints every MIDI message that comes out while you sign in with the demo
 # account, generate a chord bank and play it.
 #
-# Without a display (no DISPLAY, or TOLVO_FORCE_XVFB=1) the same walk-through
-# runs by itself on a private X server: it signs in, generates a bank, plays a
-# chord from the editor's keyboard and signs out, printing each step and the
-# MIDI that comes out, and keeps a screenshot of every step.
+# Without a display (no DISPLAY, or TOLVO_FORCE_XVFB=1) tolvo-walkthrough runs
+# the same walk by itself on a private X server: it signs in, generates a bank,
+# plays a chord from the editor's keyboard and signs out, printing each step,
+# its screenshot and the MIDI the host received.
+#
+# It builds only what the main job needs (the plug-in, the host, the stand-in
+# and the walk-through), as a user build without JUCE's leak checks, in a tree
+# of its own (build/run): the test run's tree (build/main) is configured with
+# tests, benchmarks and JUCE's checks, and sharing one tree would rebuild the
+# whole library each time the two alternate.
 #
 #   bash scripts/run.sh
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-bash "$ROOT/scripts/setup.sh"
-configure_and_build_main
+build="$ROOT/build/run"
 
-build="$ROOT/build/main"
-
-if [[ -z "${DISPLAY:-}" || "${TOLVO_FORCE_XVFB:-0}" == "1" ]]; then
-    screens="$build/e2e-screens/walk"
-    echo "== No display: the walk-through runs by itself on a private X server"
-    (cd "$build" && TOLVO_E2E_ECHO=1 TOLVO_FORCE_XVFB=1 bash "$ROOT/scripts/with-display.sh" \
-        ./tests/orvatolvo_host_tests --gtest_brief=1 \
-        --gtest_filter='EditorEndToEnd.WalkFromSignInToPlayedChordAndSignOutInTwoWindows')
-    echo "== Screenshots of every step: $screens"
-    exit 0
+# The port the plug-in is built to call: this tree's setting once it is
+# configured, else the default of the build files. Nothing is built or
+# installed while another program holds it.
+port=""
+if [[ -f "$build/CMakeCache.txt" ]]; then
+    port="$(sed -n 's/^TOLVO_SERVICE_PORT:STRING=//p' "$build/CMakeCache.txt")"
 fi
+if [[ -z "$port" ]]; then
+    port="$(sed -n 's/^set(TOLVO_SERVICE_PORT \([0-9]*\) CACHE.*/\1/p' "$ROOT/CMakeLists.txt")"
+fi
+port_in_use() { (exec 3<> "/dev/tcp/127.0.0.1/$1") 2> /dev/null; }
+port_taken_message="run.sh: port $port, where the plug-in calls its chord service, is in use by another program; stop that program and run again."
+if port_in_use "$port"; then
+    echo "$port_taken_message" >&2
+    exit 1
+fi
+
+bash "$ROOT/scripts/setup.sh"
+
+echo "== Building the plug-in, the host, the stand-in service and the walk-through in $build"
+cmake -S "$ROOT" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOLVO_BUILD_TESTS=OFF -DTOLVO_BUILD_TOOLS=ON -DTOLVO_BUILD_BENCH=OFF \
+    -DTOLVO_JUCE_CHECKS=OFF > /dev/null
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$JOBS}" \
+    --target OrvaTolvo_VST3 tolvo-host tolvo-standin tolvo-walkthrough
 
 bundle="$build/OrvaTolvo_artefacts/RelWithDebInfo/VST3/OrvaTolvo.vst3"
 standin_config="$ROOT/tools/standin/standin-config.json"
@@ -44,12 +64,20 @@ json_value() { sed -n "s/.*\"$1\": *\"\([^\"]*\)\".*/\1/p" "$standin_config" | h
 demo_user="$(json_value username)"
 demo_password="$(json_value password)"
 
-# 3. The data file: the real user's, unless it already holds something other
-#    than the demo account's session; then the demo runs in a temporary folder.
+headless=0
+if [[ -z "${DISPLAY:-}" || "${TOLVO_FORCE_XVFB:-0}" == "1" ]]; then headless=1; fi
+
+# 3. The data file. The walk-through starts from a new one in a temporary
+#    folder. With a display it is the real user's, unless it already holds
+#    something other than the demo account's session; then the demo runs in a
+#    temporary folder.
 config_home="${XDG_CONFIG_HOME:-$HOME/.config}"
 data_file="$config_home/orva-tolvo/data.json"
 temp_config=""
-if [[ -e "$data_file" ]] && ! grep -Eq "\"username\": *\"$demo_user\"" "$data_file"; then
+if ((headless)); then
+    temp_config="$(mktemp -d -t orva-tolvo-walk.XXXXXX)"
+    config_home="$temp_config"
+elif [[ -e "$data_file" ]] && ! grep -Eq "\"username\": *\"$demo_user\"" "$data_file"; then
     temp_config="$(mktemp -d -t orva-tolvo-demo.XXXXXX)"
     echo "== $data_file belongs to another account or session and is left untouched:"
     echo "   this demo uses XDG_CONFIG_HOME=$temp_config instead (removed at the end)."
@@ -59,9 +87,9 @@ export XDG_CONFIG_HOME="$config_home"
 
 # 4. The stand-in service, on the port the plug-in was built to call.
 port="$(sed -n 's/^TOLVO_SERVICE_PORT:STRING=//p' "$build/CMakeCache.txt")"
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port_taken_message="run.sh: port $port, where the plug-in calls its chord service, is in use by another program; stop that program and run again."
 if port_in_use "$port"; then
-    echo "run.sh: port $port, which the plug-in calls, is taken by another program; stop it and run again." >&2
+    echo "$port_taken_message" >&2
     exit 1
 fi
 service_log="$(mktemp -t tolvo-standin.XXXXXX.log)"
@@ -78,17 +106,33 @@ trap cleanup EXIT
 
 for _ in $(seq 100); do
     port_in_use "$port" && break
-    if ! kill -0 "$standin_pid" 2> /dev/null; then cat "$service_log"; exit 1; fi
+    if ! kill -0 "$standin_pid" 2> /dev/null; then
+        cat "$service_log" >&2
+        exit 1
+    fi
     sleep 0.1
 done
 echo "== Stand-in chord service on http://127.0.0.1:$port/api"
+
+if ((headless)); then
+    # 5. Without a display: the walk-through on a private X server.
+    echo "== No display: the walk-through runs by itself on a private X server (demo account \"$demo_user\","
+    echo "   a new data file in $XDG_CONFIG_HOME, removed at the end)"
+    status=0
+    TOLVO_FORCE_XVFB=1 bash "$ROOT/scripts/with-display.sh" \
+        "$build/tools/walkthrough/tolvo-walkthrough" --plugin "$HOME/.vst3/OrvaTolvo.vst3" \
+        --config "$standin_config" --screens "$build/walkthrough-screens" \
+        --plugin-log "$build/walkthrough-plugin.log" || status=$?
+    exit $status
+fi
 
 # 5. The editor in a window. The plug-in's own log lines go to a file, so the
 #    MIDI lines read in order.
 echo "== Sign in with the demo account: username \"$demo_user\", password \"$demo_password\"."
 echo "   Describe the chords you want and press Generate, then click the marked keys"
-echo "   of the Input keyboard. Close the window to end."
+echo "   of the Input keyboard (the chords start at the key labelled C3). Close the window to end."
 plugin_log="$build/tolvo-host-plugin.log"
+echo "== The plug-in's log lines go to $plugin_log"
 if ! "$build/tools/host/tolvo-host" --plugin "$HOME/.vst3/OrvaTolvo.vst3" --editor 2> "$plugin_log"; then
     cat "$plugin_log" >&2
     exit 1

@@ -4,10 +4,10 @@
 // stand-in service answers on the address the plug-in was built with, and the
 // test drives the windows only through real X input (xdotool) and looks at
 // them only through screenshots (ImageMagick's import), which it keeps in
-// the build tree under e2e-screens/.
+// the build tree under e2e-screens/. The whole walk of a user is the one that
+// tolvo-walkthrough runs for the main job (tools/walkthrough).
 #include "host/HostTestSupport.h"
-#include "host/X11Session.h"
-#include "tools/host/ChordBankFile.h"
+#include "tools/walkthrough/Walkthrough.h"
 
 #include "TestUtils.h"
 
@@ -29,128 +29,10 @@ namespace
                  "--seconds", "240" };
     }
 
-    juce::Colour pixel (const juce::Image& image, int x, int y)
-    {
-        return image.isValid() && image.getBounds().contains (x, y) ? image.getPixelAt (x, y) : juce::Colour();
-    }
-
-    const juce::Colour accent { 0xfff9cc04 };
-    const juce::Colour lilac { 0xffa9c1ff };
-    const juce::Colour keyBar { 0xff426bff };
-
-    // Which screen a window shows, told by a few pixels that only that screen
-    // paints in that colour (editor coordinates; the overlay's dimming changes them).
-    bool showsLoginForm (const juce::Image& image)
-    {
-        return coloursMatch (pixel (image, 230, 563), accent) && ! coloursMatch (pixel (image, 695, 476), accent);
-    }
-
-    bool showsNewSession (const juce::Image& image)
-    {
-        return coloursMatch (pixel (image, 695, 476), accent) && ! coloursMatch (pixel (image, 230, 563), accent);
-    }
-
-    bool showsMainScreen (const juce::Image& image)
-    {
-        return coloursMatch (pixel (image, 600, 660), lilac);
-    }
-
-    /** The failure text of the login form: red text pixels where its error label sits. */
-    bool showsLoginError (const juce::Image& image)
-    {
-        int redPixels = 0;
-
-        for (int y = 451; y < 481; ++y)
-            for (int x = 312; x < 562; ++x)
-                if (const auto c = pixel (image, x, y); c.getRed() > 200 && c.getGreen() < 140 && c.getBlue() < 140)
-                    ++redPixels;
-
-        return redPixels > 20;
-    }
-
-    /** The runs of chord-bar pixels along the input keyboard's white keys, as their centres. */
-    std::vector<int> chordBarCentres (const juce::Image& image)
-    {
-        std::vector<int> centres;
-        int runStart = -1;
-
-        for (int x = 35; x <= 795; ++x)
-        {
-            const auto onBar = x < 795 && coloursMatch (pixel (image, x, 471), keyBar, 12);
-
-            if (onBar && runStart < 0)
-                runStart = x;
-
-            if (! onBar && runStart >= 0)
-            {
-                if (x - runStart >= 6)
-                    centres.push_back ((runStart + x) / 2);
-
-                runStart = -1;
-            }
-        }
-
-        return centres;
-    }
-
-    bool isBlackKey (int note)
-    {
-        const auto n = note % 12;
-        return n == 1 || n == 3 || n == 6 || n == 8 || n == 10;
-    }
-
-    /** The notes of the note-on lines of the host's output, in order. */
-    std::vector<int> printedNoteOns (const juce::String& output)
-    {
-        std::vector<int> notes;
-
-        for (const auto& line : juce::StringArray::fromLines (output))
-            if (line.contains ("note-on"))
-                notes.push_back (line.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false).getIntValue());
-
-        return notes;
-    }
-
-    /** The centre of an item of the settings menu in a screenshot of the whole
-        screen: the menu is the panel-coloured box with a white outline; its ten
-        rows (eight items, then after a separator the version and the language
-        submenu) share its height. */
-    std::optional<juce::Point<int>> findMenuItem (const juce::Image& screen, int itemNumber)
-    {
-        const juce::Colour panel { 0xff3f3f3f };
-        const auto isWhite = [&] (int x, int y) { return coloursMatch (pixel (screen, x, y), juce::Colours::white, 20); };
-
-        for (int y = 0; y + 1 < screen.getHeight(); ++y)
-        {
-            for (int x = 0; x + 120 < screen.getWidth(); ++x)
-            {
-                if (! isWhite (x, y) || ! coloursMatch (pixel (screen, x + 60, y + 1), panel) || ! isWhite (x + 60, y))
-                    continue;
-
-                int bottom = y + 1;
-
-                while (bottom < screen.getHeight() && ! isWhite (x + 3, bottom))
-                    ++bottom;
-
-                const auto height = bottom - y;
-
-                if (height < 150)
-                    continue;
-
-                const auto rowHeight = (height - 14) / 10;
-                return juce::Point<int> (x + 60, y + 2 + (itemNumber - 1) * rowHeight + rowHeight / 2);
-            }
-        }
-
-        return std::nullopt;
-    }
-
-    /** Echoes the steps (and the host's lines) when the walk-through runs for a person. */
-    void narrate (const juce::String& text)
-    {
-        if (std::getenv ("TOLVO_E2E_ECHO") != nullptr)
-            std::cout << text << std::endl;
-    }
+    using walkthrough::pixel;
+    using walkthrough::showsLoginForm;
+    using walkthrough::showsMainScreen;
+    using walkthrough::showsNewSession;
 } // namespace
 
 //==============================================================================
@@ -253,143 +135,98 @@ TEST (EditorEndToEnd, EditorOpensAndClosesAgainAndAgainAtEveryRouteWhileAudioRun
 // The whole road of a user: a failed and a good sign-in, a new session from a
 // prompt, the bank played from the input keyboard into the host's MIDI, and
 // sign-out from the settings menu; a second instance's editor follows every
-// change of screen.
+// change of screen. The walk checks each screen and the MIDI as it goes; its
+// report names every step once, in order, with the MIDI the host received.
 TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
 {
     if (! haveXTools())
         GTEST_SKIP() << "needs an X display with xdotool and import (scripts/with-display.sh)";
 
-    const auto screens = screensFolder ("walk");
-    screens.deleteRecursively();
     const auto account = demoAccount();
     ASSERT_TRUE (account.isObject());
 
     StandInOnBuiltPort service;
     ASSERT_TRUE (service.isRunning()) << "the stand-in service could not start on port " << TOLVO_SERVICE_PORT;
 
-    WatchedProcess host;
-    ASSERT_TRUE (host.start (hostCommand (2)));
-    ASSERT_TRUE (host.waitForOutput ([] (const auto& out) { return out.contains ("Window 2 open"); }, 30000)) << host.getOutput();
+    // The walk starts from a user without a data file.
+    const auto dataFile = tolvo::test::userDataFolder().getChildFile ("orva-tolvo/data.json");
+    dataFile.deleteFile();
 
-    const auto first = findWindow ("OrvaTolvo 1");
-    const auto second = findWindow ("OrvaTolvo 2");
-    ASSERT_TRUE (first.isNotEmpty() && second.isNotEmpty());
+    juce::StringArray report;
+    walkthrough::Settings settings;
+    settings.hostProgram = binaries.getChildFile ("tools/host/tolvo-host");
+    settings.plugin = builtPlugin();
+    settings.dataFile = dataFile;
+    settings.screens = screensFolder ("walk");
+    settings.username = account["username"].toString();
+    settings.password = account["password"].toString();
+    settings.print = [&] (const juce::String& line) { report.add (line); };
 
-    const auto activate = [] (const juce::String& window) {
-        return runProgram ({ "xdotool", "windowactivate", "--sync", window }).has_value();
+    const auto outcome = walkthrough::run (settings);
+    ASSERT_TRUE (outcome.passed) << outcome.failure << "\n" << report.joinIntoString ("\n") << "\n" << outcome.hostOutput;
+
+    // The chord of the key, received whole, and ended whole by the release.
+    auto sorted = [] (std::vector<int> notes) {
+        std::sort (notes.begin(), notes.end());
+        return notes;
     };
+    ASSERT_FALSE (outcome.chordNotes.empty());
+    EXPECT_EQ (sorted (outcome.noteOns), sorted (outcome.chordNotes));
+    EXPECT_EQ (sorted (outcome.noteOffs), sorted (outcome.chordNotes));
 
-    // Both windows show the screen the check expects; the second one's picture is
-    // taken while it is on top, so it is whole.
-    const auto expectBoth = [&] (const juce::String& step, const std::function<bool (const juce::Image&)>& check) {
-        narrate ("== " + step);
-        activate (second);
-        const auto secondOk = waitForScreen (second, screens.getChildFile (step + "-second.png"), check);
-        activate (first);
-        const auto firstOk = waitForScreen (first, screens.getChildFile (step + ".png"), check);
-        return firstOk && secondOk;
-    };
+    // Every step announced once, in order, each with its MIDI; the key's step lists
+    // a note-on and a note-off for every note of its chord.
+    const auto numSteps = walkthrough::stepTitles().size();
+    EXPECT_EQ (outcome.numSteps, numSteps);
+    int expectedStep = 1;
+    juce::StringArray keyStep;
 
-    // 1. Signed out: the login form.
-    ASSERT_TRUE (expectBoth ("01-login-form", showsLoginForm)) << host.getOutput();
+    for (int i = 0; i < report.size(); ++i)
+    {
+        if (! report[i].startsWith ("== Step "))
+            continue;
 
-    // 2. A wrong password: the failure text, and still the login form.
-    ASSERT_TRUE (clickAt (first, 415, 348));
-    ASSERT_TRUE (typeText (account["username"].toString()));
-    ASSERT_TRUE (clickAt (first, 415, 428));
-    ASSERT_TRUE (typeText ("not-the-password"));
-    ASSERT_TRUE (clickAt (first, 230, 563));
-    narrate ("== 02-failed-sign-in");
-    EXPECT_TRUE (waitForScreen (first, screens.getChildFile ("02-failed-sign-in.png"),
-                                [] (const juce::Image& image) { return showsLoginForm (image) && showsLoginError (image); }));
+        EXPECT_TRUE (report[i].startsWith ("== Step " + juce::String (expectedStep) + " of " + juce::String (numSteps) + ": ")) << report[i];
+        int end = i + 1;
 
-    // 3. The demo account's password, sent with Return: an empty history leads to
-    //    the new-session screen, in both windows.
-    ASSERT_TRUE (clickAt (first, 415, 428));
-    ASSERT_TRUE (pressKeys ("ctrl+a"));
-    ASSERT_TRUE (typeText (account["password"].toString()));
-    ASSERT_TRUE (pressKeys ("Return"));
-    ASSERT_TRUE (expectBoth ("03-new-session", showsNewSession)) << host.getOutput();
+        while (end < report.size() && ! report[end].startsWith ("=="))
+            ++end;
 
-    // 4. A prompt, then Generate: the main screen, with the new bank on the input keyboard.
-    ASSERT_TRUE (clickAt (first, 400, 300));
-    ASSERT_TRUE (typeText ("warm jazz chords in D minor"));
-    narrate ("== 04-prompt");
-    screenshot (first, screens.getChildFile ("04-prompt.png"));
-    ASSERT_TRUE (clickAt (first, 695, 476));
+        const juce::StringArray lines (report.strings.getRawDataPointer() + i, end - i);
+        EXPECT_TRUE (lines.joinIntoString ("\n").contains ("   MIDI received by the host")) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines.joinIntoString ("\n").contains (".png")) << lines.joinIntoString ("\n");
 
-    std::vector<int> bars;
-    narrate ("== 05-main-screen");
-    ASSERT_TRUE (waitForScreen (
-        first, screens.getChildFile ("05-main-screen.png"), [&] (const juce::Image& image) {
-            bars = chordBarCentres (image);
-            return showsMainScreen (image) && ! bars.empty();
-        },
-        30000))
-        << host.getOutput();
-    ASSERT_TRUE (expectBoth ("05-main-screen", showsMainScreen));
+        if (expectedStep == 6)
+            keyStep = lines;
 
-    const auto history = ChordBankFile::readHistory (tolvo::test::userDataFolder().getChildFile ("orva-tolvo/data.json"));
-    ASSERT_EQ (history.size(), 1u);
-    ASSERT_EQ (history[0].statusCode, 0);
+        ++expectedStep;
+    }
 
-    // 5. A press on the first marked white key plays the chord of the bank's lowest
-    //    mapped white key, and the host receives its notes.
-    int lowestWhiteKey = -1;
+    EXPECT_EQ (expectedStep, numSteps + 1) << report.joinIntoString ("\n");
+    std::vector<int> reportedOns, reportedOffs;
 
-    for (const auto key : history[0].mappedKeys())
-        if (! isBlackKey (key) && lowestWhiteKey < 0)
-            lowestWhiteKey = key;
+    for (const auto& line : keyStep)
+    {
+        const auto note = line.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false).getIntValue();
 
-    ASSERT_GE (lowestWhiteKey, 0);
-    const auto* chord = history[0].chordForKey (lowestWhiteKey);
-    ASSERT_NE (chord, nullptr);
+        // Each chord note is written as a note-off, then the note-on, of the note:
+        // the note-offs after the last note-on are the release's.
+        if (line.contains ("note-on "))
+        {
+            reportedOns.push_back (note);
+            reportedOffs.clear();
+        }
+        else if (line.contains ("note-off "))
+        {
+            reportedOffs.push_back (note);
+        }
+    }
 
-    const auto before = host.getOutput().length();
-    ASSERT_TRUE (runProgram ({ "xdotool", "mousemove", "--sync", "--window", first, juce::String (bars.front()), "462" }).has_value());
-    ASSERT_TRUE (runProgram ({ "xdotool", "mousedown", "1" }).has_value());
-    juce::Thread::sleep (600);
-    narrate ("== 06-key-pressed");
-    screenshot (first, screens.getChildFile ("06-key-pressed.png"));
-    ASSERT_TRUE (runProgram ({ "xdotool", "mouseup", "1" }).has_value());
+    EXPECT_EQ (sorted (reportedOns), sorted (outcome.chordNotes)) << keyStep.joinIntoString ("\n");
+    EXPECT_EQ (sorted (reportedOffs), sorted (outcome.chordNotes)) << keyStep.joinIntoString ("\n");
 
-    const auto expected = chord->notes;
-    std::vector<int> played;
-    EXPECT_TRUE (host.waitForOutput ([&] (const juce::String& out) {
-        played = printedNoteOns (out.substring (before));
-        return played.size() >= expected.size();
-    },
-                                     10000))
-        << host.getOutput().substring (before);
-    std::vector<int> sortedPlayed (played.begin(), played.begin() + (std::ptrdiff_t) juce::jmin (played.size(), expected.size()));
-    std::sort (sortedPlayed.begin(), sortedPlayed.end());
-    auto sortedExpected = expected;
-    std::sort (sortedExpected.begin(), sortedExpected.end());
-    EXPECT_EQ (sortedPlayed, sortedExpected) << "key " << lowestWhiteKey << ", chord " << chord->name << "\n"
-                                             << host.getOutput().substring (before);
-    narrate (host.getOutput().substring (before).trim());
-
-    // 6. The settings menu's Logout: every window returns to the login form.
-    ASSERT_TRUE (clickAt (first, 795, 34));
-    juce::Thread::sleep (700);
-    const auto menuShot = screenshot ("root", screens.getChildFile ("07-settings-menu.png"));
-    ASSERT_TRUE (menuShot.isValid());
-    const auto logout = findMenuItem (menuShot, 7);
-    ASSERT_TRUE (logout.has_value()) << "no settings menu on screen";
-    ASSERT_TRUE (runProgram ({ "xdotool", "mousemove", "--sync", juce::String (logout->x), juce::String (logout->y) }).has_value());
-    juce::Thread::sleep (300);
-    screenshot ("root", screens.getChildFile ("07-settings-menu-logout.png"));
-    ASSERT_TRUE (runProgram ({ "xdotool", "click", "1" }).has_value());
-    ASSERT_TRUE (expectBoth ("08-signed-out", showsLoginForm)) << host.getOutput();
-
-    const auto data = juce::JSON::parse (tolvo::test::userDataFolder().getChildFile ("orva-tolvo/data.json"));
-    EXPECT_TRUE (data["apiToken"].toString().isEmpty());
-
-    activate (first);
-    ASSERT_TRUE (pressKeys ("alt+F4"));
-    ASSERT_TRUE (host.waitForExit (20000)) << host.getOutput();
-    EXPECT_EQ (host.getExitCode(), 0) << host.getOutput();
-    EXPECT_TRUE (host.getOutput().contains ("(silent)")) << host.getOutput();
-    narrate ("== Screenshots: " + screens.getFullPathName());
+    // Nothing but the walk's own report.
+    for (const auto& line : report)
+        EXPECT_FALSE (line.contains ("[ RUN") || line.contains ("PASSED") || line.contains ("[  ")) << line;
 }
 } // namespace tolvo::host::test

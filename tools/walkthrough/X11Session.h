@@ -1,4 +1,4 @@
-// What the end-to-end tests need of a real X display and of real programs:
+// What the walk-through and the end-to-end tests need of a real X display and of real programs:
 // tolvo-host and the stand-in service as child processes, windows found with
 // xdotool, driven only by real X input (xdotool moves, clicks and types) and
 // photographed with ImageMagick's import.
@@ -21,8 +21,9 @@ public:
     WatchedProcess() = default;
     ~WatchedProcess();
 
-    /** Starts the program; with withStandardError its error output is collected too. */
-    bool start (const juce::StringArray& arguments, bool withStandardError = false);
+    /** Starts the program; with withStandardError its error output is collected too,
+        else it goes to standardErrorFile when one is given (appended). */
+    bool start (const juce::StringArray& arguments, bool withStandardError = false, const juce::File& standardErrorFile = {});
 
     /** All output so far. */
     juce::String getOutput() const;

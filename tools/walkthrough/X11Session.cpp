@@ -1,8 +1,9 @@
-#include "host/X11Session.h"
+#include "tools/walkthrough/X11Session.h"
 
 #include <csignal>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@ WatchedProcess::~WatchedProcess()
     kill();
 }
 
-bool WatchedProcess::start (const juce::StringArray& arguments, bool withStandardError)
+bool WatchedProcess::start (const juce::StringArray& arguments, bool withStandardError, const juce::File& standardErrorFile)
 {
+    const auto errorPath = standardErrorFile.getFullPathName().toStdString();
+
     int fds[2];
 
     if (arguments.isEmpty() || ::pipe (fds) != 0)
@@ -39,7 +42,17 @@ bool WatchedProcess::start (const juce::StringArray& arguments, bool withStandar
         ::dup2 (fds[1], STDOUT_FILENO);
 
         if (withStandardError)
+        {
             ::dup2 (fds[1], STDERR_FILENO);
+        }
+        else if (! errorPath.empty())
+        {
+            if (const auto errorFd = ::open (errorPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600); errorFd >= 0)
+            {
+                ::dup2 (errorFd, STDERR_FILENO);
+                ::close (errorFd);
+            }
+        }
 
         ::close (fds[0]);
         ::close (fds[1]);
