@@ -224,12 +224,15 @@ TEST (EditorFocus, UserNameTakesTheTypingInSignOutAndSignInRounds)
     for (int round = 1; round <= total; ++round)
     {
         // Sign-out from the settings menu.
+        // The menu takes clicks a moment after it opens, and highlights what the pointer is on.
         ASSERT_TRUE (clickAt (window, 795, 34));
+        juce::Thread::sleep (700);
         std::optional<juce::Point<int>> logout;
         ASSERT_TRUE (waitForScreen ("root", screens.getChildFile ("signout-menu.png"), [&] (const juce::Image& screen) {
             return (logout = findLogoutItem (screen)).has_value();
         }, 5000)) << "round " << round << ": no settings menu on screen";
         ASSERT_TRUE (runProgram ({ "xdotool", "mousemove", "--sync", juce::String (logout->x), juce::String (logout->y) }).has_value());
+        juce::Thread::sleep (300);
         ASSERT_TRUE (runProgram ({ "xdotool", "click", "1" }).has_value());
         ASSERT_TRUE (waitForScreen (window, shot, showsLoginForm)) << "round " << round;
 
