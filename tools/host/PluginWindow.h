@@ -36,11 +36,8 @@ public:
 
     void closeButtonPressed() override;
 
-    /** The component that holds the plug-in's own window, or nullptr when the
-        editor is drawn by this process. */
-    juce::Component* getEmbeddedWindow() const noexcept { return embedded.getComponent(); }
-
 private:
+    /** The component that holds the plug-in's own X window, if the editor has one. */
     juce::Component::SafePointer<juce::Component> embedded;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWindow)
