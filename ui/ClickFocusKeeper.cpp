@@ -3,12 +3,15 @@
 ClickFocusKeeper::ClickFocusKeeper (juce::Component& rootToWatch) : root (rootToWatch)
 {
     root.addMouseListener (this, true);
+    root.addKeyListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 ClickFocusKeeper::~ClickFocusKeeper()
 {
+    endHold();
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    root.removeKeyListener (this);
     root.removeMouseListener (this);
 }
 
@@ -19,8 +22,30 @@ void ClickFocusKeeper::mouseDown (const juce::MouseEvent& e)
     const auto tookFocus = focused != nullptr && root.isParentOf (focused)
                            && (focused == e.originalComponent || focused->isParentOf (e.originalComponent));
 
-    clicked = tookFocus ? focused : nullptr;
+    endHold();
+
+    if (! tookFocus)
+        return;
+
+    // A key goes first to the focused component's own listeners, before the
+    // component or the peer can act on it (Tab moves the focus only after them).
+    clicked = focused;
+    clicked->addKeyListener (this);
     clickTime = juce::Time::getMillisecondCounterHiRes();
+}
+
+bool ClickFocusKeeper::keyPressed (const juce::KeyPress&, juce::Component*)
+{
+    endHold();
+    return false;
+}
+
+void ClickFocusKeeper::endHold()
+{
+    if (auto* target = clicked.getComponent(); target != nullptr && target != &root)
+        target->removeKeyListener (this);
+
+    clicked = nullptr;
 }
 
 void ClickFocusKeeper::globalFocusChanged (juce::Component* focusedComponent)
@@ -32,7 +57,7 @@ void ClickFocusKeeper::globalFocusChanged (juce::Component* focusedComponent)
 
     if (juce::Time::getMillisecondCounterHiRes() - clickTime > holdMs)
     {
-        clicked = nullptr;
+        endHold();
         return;
     }
 
@@ -43,7 +68,7 @@ void ClickFocusKeeper::globalFocusChanged (juce::Component* focusedComponent)
     if (focusedComponent == nullptr || ! (focusedComponent == window || window->isParentOf (focusedComponent)))
         return;
 
-    clicked = nullptr;
+    endHold();
 
     if (target->isShowing() && target->getWantsKeyboardFocus())
         target->grabKeyboardFocus();

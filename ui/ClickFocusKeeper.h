@@ -6,13 +6,15 @@
 // and JUCE hands it back to whatever had it before the click, so a click on a
 // second text field would leave the caret in the first one. This puts the
 // focus back on the component the click gave it to, once, shortly after the
-// click.
+// click. A key pressed after the click ends that hold: a focus change that
+// follows it (Tab, a shortcut) is the user's own.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class ClickFocusKeeper final : private juce::MouseListener,
-                               private juce::FocusChangeListener
+                               private juce::FocusChangeListener,
+                               private juce::KeyListener
 {
 public:
     /** Watches clicks on the component and everything inside it. */
@@ -25,6 +27,8 @@ public:
 private:
     void mouseDown (const juce::MouseEvent&) override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    void endHold();
 
     juce::Component& root;
     juce::Component::SafePointer<juce::Component> clicked;

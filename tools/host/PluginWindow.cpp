@@ -1,7 +1,28 @@
 #include "tools/host/PluginWindow.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 namespace tolvo::host
 {
+namespace
+{
+    juce::Component* findEmbeddedWindow (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+#if JUCE_LINUX || JUCE_BSD
+            if (dynamic_cast<juce::XEmbedComponent*> (child) != nullptr)
+                return child;
+#endif
+
+            if (auto* found = findEmbeddedWindow (*child))
+                return found;
+        }
+
+        return nullptr;
+    }
+} // namespace
+
 PluginWindow::PluginWindow (juce::AudioPluginInstance& instance, const juce::String& title, juce::Point<int> position)
     : juce::DocumentWindow (title, juce::Colour (0xff202020), juce::DocumentWindow::closeButton)
 {
@@ -14,6 +35,17 @@ PluginWindow::PluginWindow (juce::AudioPluginInstance& instance, const juce::Str
         setContentOwned (editor, true);
         setTopLeftPosition (position);
         setVisible (true);
+
+        // The plug-in's window is embedded once the editor is on the desktop.
+        embedded = findEmbeddedWindow (*editor);
+
+        // Whenever this window gets the focus and remembers no component of its
+        // own, JUCE hands it to the first child that wants it: the embedded window.
+        if (embedded != nullptr)
+            setWantsKeyboardFocus (false);
+
+        if (embedded != nullptr && isActiveWindow())
+            embedded->grabKeyboardFocus();
     }
 }
 

@@ -1,6 +1,13 @@
 // A top-level window that shows a hosted plug-in's editor, as a DAW shows it:
 // the editor is created by the plug-in instance and owned by the window,
 // which must therefore be deleted before the instance.
+//
+// On Linux the plug-in draws into an X window of its own, embedded in this
+// window (JUCE's XEmbedComponent). While that component holds this window's
+// keyboard focus, JUCE sends the X focus on to the plug-in's window whenever
+// the window manager focuses this one; otherwise it parks it on a 1x1 key
+// window of the host and the keys typed into the plug-in are lost. So the
+// window never takes the focus itself and passes it to the embedded one.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,6 +37,9 @@ public:
     void closeButtonPressed() override;
 
 private:
+    /** The component that holds the plug-in's own X window, if the editor has one. */
+    juce::Component::SafePointer<juce::Component> embedded;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWindow)
 };
 } // namespace tolvo::host
