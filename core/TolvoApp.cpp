@@ -43,9 +43,9 @@ juce::String entryIdentity (const ChordBankResponse& entry)
 template <typename... Classes>
 void makeLeakCounters()
 {
-   #if JUCE_CHECK_MEMORY_LEAKS
+#if JUCE_CHECK_MEMORY_LEAKS
     ((void) juce::LeakedObjectDetector<Classes>(), ...);
-   #endif
+#endif
 }
 
 //==============================================================================

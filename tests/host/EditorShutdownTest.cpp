@@ -17,11 +17,11 @@ namespace
     const juce::File binaries { TOLVO_BINARY_DIR };
 
     // The harness is built with the plug-in's JUCE settings (TOLVO_JUCE_CHECKS).
-   #if JUCE_LOG_ASSERTIONS && JUCE_CHECK_MEMORY_LEAKS
+#if JUCE_LOG_ASSERTIONS && JUCE_CHECK_MEMORY_LEAKS
     constexpr bool juceChecksOn = true;
-   #else
+#else
     constexpr bool juceChecksOn = false;
-   #endif
+#endif
     const juce::Colour accent { 0xfff9cc04 };
     const juce::Colour lilac { 0xffa9c1ff };
 
