@@ -11,12 +11,14 @@
 # PUBLIC: whatever links the target sees the JUCE headers configured the same
 # way as the code it links.
 #
-# With TOLVO_JUCE_CHECKS (on by default) release builds keep JUCE's leak
-# detector and write failed JUCE assertions to the log (standard error when
-# no log file is open): a leaked JUCE object shows up as "JUCE Assertion
-# failure in juce_LeakedObjectDetector.h" when the library unloads. Turn it off
-# for builds that go to users.
-option(TOLVO_JUCE_CHECKS "JUCE's leak detector and assertion log in release builds" ON)
+# TOLVO_JUCE_CHECKS keeps JUCE's leak detector in release builds and writes
+# failed JUCE assertions to the log (standard error when no log file is open):
+# a leaked JUCE object shows up as "JUCE Assertion failure in
+# juce_LeakedObjectDetector.h" when the library unloads. It is off by default,
+# for the builds that go to users; the test trees turn it on (scripts/common.sh)
+# and the tests that read those reports skip without it (they see
+# JUCE_LOG_ASSERTIONS and JUCE_CHECK_MEMORY_LEAKS through the harness).
+option(TOLVO_JUCE_CHECKS "JUCE's leak detector and assertion log in release builds (test builds)" OFF)
 
 function(tolvo_use_debian_juce target)
     target_compile_definitions(${target} PUBLIC

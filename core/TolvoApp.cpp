@@ -23,6 +23,24 @@ constexpr const char* logFolderName = "orva-tolvo-logs";
 constexpr int folderLockTimeoutMs = 10000;
 
 //==============================================================================
+// JUCE's leak detector counts each class in a function-local static, made when
+// the class's first object is made, and reports the objects still counted when
+// that static is destroyed. The one instance is a function-local static too, and
+// statics are destroyed in the reverse order of their construction: the counter
+// of a class whose first object the instance takes only later (the first bank
+// generated in a process with no history) would be destroyed, and report it,
+// before the instance lets go of it when the plug-in file unloads. The instance
+// makes the counters of the classes it owns while it is being constructed, so
+// that they outlive it.
+template <typename... Classes>
+void makeLeakCounters()
+{
+#if JUCE_CHECK_MEMORY_LEAKS
+    ((void) juce::LeakedObjectDetector<Classes>(), ...);
+#endif
+}
+
+//==============================================================================
 // Service addresses for the instance not yet constructed (tests point it at a stand-in).
 struct ServiceAddresses
 {
@@ -188,6 +206,7 @@ TolvoApp::TolvoApp()
       liveness (std::make_shared<Liveness>())
 {
     liveness->owner = this;
+    makeLeakCounters<tolvo::ChordBank, juce::FileLogger>();
 
     ensureLoaded();
 

@@ -1,15 +1,33 @@
 # Shared by the run and test scripts: where the build trees live and how the
-# main tree and the sanitizer tree are configured and built.
+# test, user and sanitizer trees are configured and built.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
 # Lets build trees in different checkouts share compiler-cache entries.
 export CCACHE_BASEDIR="$ROOT"
 
-configure_and_build_main() {
+# The two configurations of the plug-in, tools and tests (RelWithDebInfo):
+#   build/main, the test build: JUCE's leak detector and assertion log on
+#     (TOLVO_JUCE_CHECKS), so a leaked JUCE object or a failed JUCE assertion
+#     shows on standard error, where the host-harness tests look for them;
+#   build/user, the build that goes to users (scripts/run.sh): the checks off,
+#     as the project's default configuration has them.
+# Each function only configures; extra arguments go to CMake. A separate tree
+# for each keeps either from recompiling JUCE whenever the other one runs.
+configure_test_tree() {
     cmake -S "$ROOT" -B "$ROOT/build/main" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTOLVO_BUILD_TESTS=ON -DTOLVO_BUILD_TOOLS=ON -DTOLVO_BUILD_BENCH=ON > /dev/null &&
-        cmake --build "$ROOT/build/main" --parallel "$JOBS"
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVO_JUCE_CHECKS=ON \
+        -DTOLVO_BUILD_TESTS=ON -DTOLVO_BUILD_TOOLS=ON -DTOLVO_BUILD_BENCH=ON "$@" > /dev/null
+}
+
+configure_user_tree() {
+    cmake -S "$ROOT" -B "$ROOT/build/user" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVO_JUCE_CHECKS=OFF \
+        -DTOLVO_BUILD_TESTS=ON -DTOLVO_BUILD_TOOLS=ON -DTOLVO_BUILD_BENCH=OFF "$@" > /dev/null
+}
+
+# The test build, all of it.
+configure_and_build_main() {
+    configure_test_tree && cmake --build "$ROOT/build/main" --parallel "$JOBS"
 }
 
 # configure_sanitizer_tree NAME SANITIZERS [CMAKE_ARGS...]
@@ -18,7 +36,8 @@ configure_and_build_main() {
 # enough for them to run, and much cheaper to compile than -O2 with full debug
 # information. CC and CXX choose the compiler (the fuzzers need clang). No
 # benchmarks; the caller builds only the targets it runs (tolvo_test_programs,
-# tolvo_fuzzers).
+# tolvo_fuzzers). JUCE's leak detector and assertion log are on, as in the
+# test build.
 configure_sanitizer_tree() {
     local tree="$ROOT/build/$1" sanitizers="$2"
     shift 2
@@ -27,7 +46,7 @@ configure_sanitizer_tree() {
     cmake -S "$ROOT" -B "$tree" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-        -DTOLVO_SANITIZE="$sanitizers" -DTOLVO_BUILD_BENCH=OFF "$@" > /dev/null
+        -DTOLVO_SANITIZE="$sanitizers" -DTOLVO_JUCE_CHECKS=ON -DTOLVO_BUILD_BENCH=OFF "$@" > /dev/null
 }
 
 # The tree of the address and undefined-behaviour sanitizers: clang, with the

@@ -1,6 +1,7 @@
 #include "ui/popups/HistoryRowComponent.h"
 
 #include "BinaryData.h"
+#include "ui/EmbeddedImages.h"
 #include "ui/popups/ImageDataCheck.h"
 
 namespace
@@ -14,7 +15,7 @@ juce::Image productIcon()
     static const bool decodes = data != nullptr && size > 0 && tolvo::isSafeImageData (data, (size_t) size);
     if (! decodes)
         return {};
-    return juce::ImageCache::getFromMemory (data, size);
+    return tolvo::embeddedImages::get (data, size);
 }
 } // namespace
 

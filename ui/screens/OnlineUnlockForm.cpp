@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "core/APIClient.h"
 #include "core/UiTexts.h"
+#include "ui/EmbeddedImages.h"
 #include "ui/WebPages.h"
 #include "ui/style/CustomLookAndFeel.h"
 
@@ -28,7 +29,7 @@ OnlineUnlockForm::OnlineUnlockForm()
     if (logo != nullptr)
         logo->setTransformToFit ({ 50.0f, 76.05f, 144.5f, 47.9f }, juce::RectanglePlacement::centred);
 
-    greetingImage = juce::ImageCache::getFromMemory (BinaryData::greeting_png, BinaryData::greeting_pngSize);
+    greetingImage = tolvo::embeddedImages::get (BinaryData::greeting_png, BinaryData::greeting_pngSize);
     greetingImageView.setImage (greetingImage, juce::RectanglePlacement::centred);
 
     setUpLabel (versionLabel, juce::String ("V") + APIClient::versionText, 19.0f);
