@@ -7,7 +7,7 @@
 //
 // TOLVO_FOCUS_ROUNDS sets how many rounds each test runs (a few by default).
 #include "host/HostTestSupport.h"
-#include "host/X11Session.h"
+#include "tools/walkthrough/X11Session.h"
 
 #include "TestUtils.h"
 

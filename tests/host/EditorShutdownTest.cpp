@@ -5,7 +5,7 @@
 // test builds, so a timer left running at JUCE's shutdown or an object counted
 // by the leak detector when the file unloads shows up on the host's error output.
 #include "host/HostTestSupport.h"
-#include "host/X11Session.h"
+#include "tools/walkthrough/X11Session.h"
 #include "tools/host/ChordBankFile.h"
 
 #include "TestUtils.h"
