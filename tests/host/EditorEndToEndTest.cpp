@@ -163,7 +163,9 @@ TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
     settings.print = [&] (const juce::String& line) { report.add (line); };
 
     const auto outcome = walkthrough::run (settings);
-    ASSERT_TRUE (outcome.passed) << outcome.failure << "\n" << report.joinIntoString ("\n") << "\n" << outcome.hostOutput;
+    ASSERT_TRUE (outcome.passed) << outcome.failure << "\n"
+                                 << report.joinIntoString ("\n") << "\n"
+                                 << outcome.hostOutput;
 
     // The chord of the key, received whole, and ended whole by the release.
     auto sorted = [] (std::vector<int> notes) {

@@ -166,7 +166,8 @@ TEST (EditorFocus, PromptTakesTheTypingAfterAFreshSignInAndAfterTheWindowIsActiv
         const auto focusAfterClick = describeFocus();
         ASSERT_TRUE (typeText ("warm"));
         int firstEnd = -1;
-        const auto typed = waitForScreen (window, shot, [&] (const juce::Image& image) { return (firstEnd = promptTextEnd (image)) > 0; }, 3000);
+        const auto typed = waitForScreen (
+            window, shot, [&] (const juce::Image& image) { return (firstEnd = promptTextEnd (image)) > 0; }, 3000);
 
         if (! typed)
         {
@@ -182,7 +183,8 @@ TEST (EditorFocus, PromptTakesTheTypingAfterAFreshSignInAndAfterTheWindowIsActiv
         const auto focusAfterActivation = describeFocus();
         ASSERT_TRUE (typeText (" jazz chords"));
 
-        if (! waitForScreen (window, shot, [&] (const juce::Image& image) { return promptTextEnd (image) > firstEnd + 40; }, 3000))
+        if (! waitForScreen (
+                window, shot, [&] (const juce::Image& image) { return promptTextEnd (image) > firstEnd + 40; }, 3000))
         {
             ++activationFailures;
             ADD_FAILURE() << "round " << round << ": the typing after the window was activated again was lost; "
@@ -228,9 +230,12 @@ TEST (EditorFocus, UserNameTakesTheTypingInSignOutAndSignInRounds)
         ASSERT_TRUE (clickAt (window, 795, 34));
         juce::Thread::sleep (700);
         std::optional<juce::Point<int>> logout;
-        ASSERT_TRUE (waitForScreen ("root", screens.getChildFile ("signout-menu.png"), [&] (const juce::Image& screen) {
-            return (logout = findLogoutItem (screen)).has_value();
-        }, 5000)) << "round " << round << ": no settings menu on screen";
+        ASSERT_TRUE (waitForScreen (
+            "root", screens.getChildFile ("signout-menu.png"), [&] (const juce::Image& screen) {
+                return (logout = findLogoutItem (screen)).has_value();
+            },
+            5000))
+            << "round " << round << ": no settings menu on screen";
         ASSERT_TRUE (runProgram ({ "xdotool", "mousemove", "--sync", juce::String (logout->x), juce::String (logout->y) }).has_value());
         juce::Thread::sleep (300);
         ASSERT_TRUE (runProgram ({ "xdotool", "click", "1" }).has_value());

@@ -28,12 +28,12 @@ juce::Colour pixel (const juce::Image& image, int x, int y);
 
 struct Settings
 {
-    juce::File hostProgram;  ///< tolvo-host
-    juce::File plugin;       ///< the .vst3 bundle the host loads
-    juce::File dataFile;     ///< the plug-in's data file; the walk starts without one
-    juce::File screens;      ///< where the screenshots go (emptied first)
-    juce::File pluginLog;    ///< where the host's standard error (the plug-in's log lines) goes; empty: inherited
-    juce::String username;   ///< the demo account
+    juce::File hostProgram; ///< tolvo-host
+    juce::File plugin;      ///< the .vst3 bundle the host loads
+    juce::File dataFile;    ///< the plug-in's data file; the walk starts without one
+    juce::File screens;     ///< where the screenshots go (emptied first)
+    juce::File pluginLog;   ///< where the host's standard error (the plug-in's log lines) goes; empty: inherited
+    juce::String username;  ///< the demo account
     juce::String password;
     juce::String prompt { "warm jazz chords in D minor" };
 
@@ -44,12 +44,12 @@ struct Settings
 struct Outcome
 {
     bool passed = false;
-    juce::String failure;          ///< why the walk stopped, when it did not pass
-    juce::String hostOutput;       ///< everything the host printed
-    int numSteps = 0;              ///< the steps the walk announced
-    std::vector<int> chordNotes;   ///< the notes of the chord of the key that was pressed
-    std::vector<int> noteOns;      ///< the notes the host received while the key was held
-    std::vector<int> noteOffs;     ///< and when it was released
+    juce::String failure;        ///< why the walk stopped, when it did not pass
+    juce::String hostOutput;     ///< everything the host printed
+    int numSteps = 0;            ///< the steps the walk announced
+    std::vector<int> chordNotes; ///< the notes of the chord of the key that was pressed
+    std::vector<int> noteOns;    ///< the notes the host received while the key was held
+    std::vector<int> noteOffs;   ///< and when it was released
 };
 
 /** The steps of the walk, in order, as the walk announces them. */

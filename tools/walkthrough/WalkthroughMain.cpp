@@ -35,7 +35,8 @@ int run (const juce::StringArray& args)
     if (const auto unknown = tolvo::tools::unknownArgument (args, { "--plugin", "--host", "--config", "--screens", "--plugin-log" });
         unknown.isNotEmpty())
     {
-        std::cerr << "tolvo-walkthrough: unknown argument " << unknown << "\n" << usage;
+        std::cerr << "tolvo-walkthrough: unknown argument " << unknown << "\n"
+                  << usage;
         return 2;
     }
 
