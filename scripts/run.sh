@@ -7,9 +7,16 @@
 # account, generate a chord bank and play it.
 #
 # Without a display (no DISPLAY, or TOLVO_FORCE_XVFB=1) tolvo-walkthrough runs
-# the same walk by itself on a private X server: it signs in, generates a bank,
-# plays a chord from the editor's keyboard and signs out, printing each step,
-# its screenshot and the MIDI the host received.
+# the same walk by itself on a private X server, printing each step, its
+# screenshot and the MIDI the host received. Its data folder stays in the build
+# tree (build/run/walkthrough-config, as XDG_CONFIG_HOME), never the user's
+# ~/.config. The first run signs in (after a wrong password), generates a bank,
+# plays a chord from the editor's keyboard and closes the windows signed in, so
+# the token stays in the data file. The next run opens signed in with that
+# token, starts a new session from the main screen, generates and plays again.
+# Delete build/run/walkthrough-config to start afresh. The stand-in keeps its
+# accounts' sign-ins and credits in tools/standin/standin-state.json, so the
+# kept token stays valid when it starts again.
 #
 # It builds only what the main job needs (the plug-in, the host, the stand-in
 # and the walk-through), as a user build without JUCE's leak checks, in a tree
@@ -67,16 +74,16 @@ demo_password="$(json_value password)"
 headless=0
 if [[ -z "${DISPLAY:-}" || "${TOLVO_FORCE_XVFB:-0}" == "1" ]]; then headless=1; fi
 
-# 3. The data file. The walk-through starts from a new one in a temporary
-#    folder. With a display it is the real user's, unless it already holds
+# 3. The data file. The walk-through keeps its own in the build tree, from run
+#    to run. With a display it is the real user's, unless it already holds
 #    something other than the demo account's session; then the demo runs in a
 #    temporary folder.
 config_home="${XDG_CONFIG_HOME:-$HOME/.config}"
 data_file="$config_home/orva-tolvo/data.json"
 temp_config=""
 if ((headless)); then
-    temp_config="$(mktemp -d -t orva-tolvo-walk.XXXXXX)"
-    config_home="$temp_config"
+    config_home="$build/walkthrough-config"
+    mkdir -p "$config_home"
 elif [[ -e "$data_file" ]] && ! grep -Eq "\"username\": *\"$demo_user\"" "$data_file"; then
     temp_config="$(mktemp -d -t orva-tolvo-demo.XXXXXX)"
     echo "== $data_file belongs to another account or session and is left untouched:"
@@ -93,7 +100,8 @@ if port_in_use "$port"; then
     exit 1
 fi
 service_log="$(mktemp -t tolvo-standin.XXXXXX.log)"
-"$build/tools/standin/tolvo-standin" --config "$standin_config" --port "$port" > "$service_log" 2>&1 &
+standin_state="$(dirname "$standin_config")/standin-state.json"
+"$build/tools/standin/tolvo-standin" --config "$standin_config" --port "$port" --state "$standin_state" > "$service_log" 2>&1 &
 standin_pid=$!
 
 cleanup() {
@@ -112,17 +120,22 @@ for _ in $(seq 100); do
     fi
     sleep 0.1
 done
-echo "== Stand-in chord service on http://127.0.0.1:$port/api"
+echo "== Stand-in chord service on http://127.0.0.1:$port/api; it keeps its accounts' sign-ins and credits"
+echo "   in $standin_state"
 
 if ((headless)); then
     # 5. Without a display: the walk-through on a private X server.
-    echo "== No display: the walk-through runs by itself on a private X server (demo account \"$demo_user\","
-    echo "   a new data file in $XDG_CONFIG_HOME, removed at the end)"
+    echo "== No display: the walk-through runs by itself on a private X server (demo account \"$demo_user\")."
+    echo "   Its data folder, kept from run to run: $XDG_CONFIG_HOME"
+    echo "   (delete it to start afresh: the next run then signs in again)"
     status=0
     TOLVO_FORCE_XVFB=1 bash "$ROOT/scripts/with-display.sh" \
         "$build/tools/walkthrough/tolvo-walkthrough" --plugin "$HOME/.vst3/OrvaTolvo.vst3" \
         --config "$standin_config" --screens "$build/walkthrough-screens" \
         --plugin-log "$build/walkthrough-plugin.log" || status=$?
+    if ((status != 0)); then
+        echo "== To start the walk-through afresh, delete $XDG_CONFIG_HOME and run again." >&2
+    fi
     exit $status
 fi
 

@@ -29,6 +29,20 @@ namespace
                  "--seconds", "240" };
     }
 
+    walkthrough::Settings walkSettings (const juce::File& dataFile, const juce::String& screens, juce::StringArray& report)
+    {
+        const auto account = demoAccount();
+        walkthrough::Settings settings;
+        settings.hostProgram = binaries.getChildFile ("tools/host/tolvo-host");
+        settings.plugin = builtPlugin();
+        settings.dataFile = dataFile;
+        settings.screens = screensFolder (screens);
+        settings.username = account["username"].toString();
+        settings.password = account["password"].toString();
+        settings.print = [&report] (const juce::String& line) { report.add (line); };
+        return settings;
+    }
+
     using walkthrough::pixel;
     using walkthrough::showsLoginForm;
     using walkthrough::showsMainScreen;
@@ -153,14 +167,8 @@ TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
     dataFile.deleteFile();
 
     juce::StringArray report;
-    walkthrough::Settings settings;
-    settings.hostProgram = binaries.getChildFile ("tools/host/tolvo-host");
-    settings.plugin = builtPlugin();
-    settings.dataFile = dataFile;
-    settings.screens = screensFolder ("walk");
-    settings.username = account["username"].toString();
-    settings.password = account["password"].toString();
-    settings.print = [&] (const juce::String& line) { report.add (line); };
+    auto settings = walkSettings (dataFile, "walk", report);
+    settings.signOutAtEnd = true;
 
     const auto outcome = walkthrough::run (settings);
     ASSERT_TRUE (outcome.passed) << outcome.failure << "\n"
@@ -178,7 +186,8 @@ TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
 
     // Every step announced once, in order, each with its MIDI; the key's step lists
     // a note-on and a note-off for every note of its chord.
-    const auto numSteps = walkthrough::stepTitles().size();
+    const auto numSteps = walkthrough::stepTitles ({}, true).size();
+    EXPECT_EQ (numSteps, 8);
     EXPECT_EQ (outcome.numSteps, numSteps);
     int expectedStep = 1;
     juce::StringArray keyStep;
@@ -198,7 +207,7 @@ TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
         EXPECT_TRUE (lines.joinIntoString ("\n").contains ("   MIDI received by the host")) << lines.joinIntoString ("\n");
         EXPECT_TRUE (lines.joinIntoString ("\n").contains (".png")) << lines.joinIntoString ("\n");
 
-        if (expectedStep == 6)
+        if (expectedStep == outcome.keyStep)
             keyStep = lines;
 
         ++expectedStep;
@@ -230,5 +239,61 @@ TEST (EditorEndToEnd, WalkFromSignInToPlayedChordAndSignOutInTwoWindows)
     // Nothing but the walk's own report.
     for (const auto& line : report)
         EXPECT_FALSE (line.contains ("[ RUN") || line.contains ("PASSED") || line.contains ("[  ")) << line;
+}
+
+//==============================================================================
+// The main job run twice over one data folder, with the stand-in service stopped
+// and started again in between on the same state file: the first walk signs in
+// and closes the windows signed in; the second opens signed in with the token
+// the data file kept, starts a new session from the main screen, and the
+// restarted service takes the token for a new bank.
+TEST (EditorEndToEnd, SecondWalkOpensSignedInWithTheKeptTokenAndGeneratesAfterTheServiceRestarts)
+{
+    if (! haveXTools())
+        GTEST_SKIP() << "needs an X display with xdotool and import (scripts/with-display.sh)";
+
+    StandInOnBuiltPort service;
+    ASSERT_TRUE (service.isRunning()) << "the stand-in service could not start on port " << TOLVO_SERVICE_PORT;
+
+    const auto dataFile = tolvo::test::userDataFolder().getChildFile ("orva-tolvo/data.json");
+    dataFile.deleteFile();
+
+    juce::StringArray firstReport;
+    const auto first = walkthrough::run (walkSettings (dataFile, "walk-first", firstReport));
+    ASSERT_TRUE (first.passed) << first.failure << "\n"
+                               << firstReport.joinIntoString ("\n") << "\n"
+                               << first.hostOutput;
+    EXPECT_FALSE (first.start.signedIn);
+    EXPECT_TRUE (walkthrough::startOf (dataFile).signedIn) << "the first walk closed without keeping its token";
+    EXPECT_TRUE (firstReport.joinIntoString ("\n").contains ("The token stays in " + dataFile.getFullPathName()));
+
+    ASSERT_TRUE (service.restart());
+
+    juce::StringArray report;
+    const auto second = walkthrough::run (walkSettings (dataFile, "walk-second", report));
+    ASSERT_TRUE (second.passed) << second.failure << "\n"
+                                << report.joinIntoString ("\n") << "\n"
+                                << second.hostOutput;
+
+    // Signed in from the start: no login form, the main screen, then a new session.
+    EXPECT_TRUE (second.start.signedIn);
+    EXPECT_TRUE (second.start.hasHistory);
+    EXPECT_EQ (second.titles, walkthrough::stepTitles (second.start, false));
+    EXPECT_EQ (second.numSteps, second.titles.size());
+    EXPECT_TRUE (second.titles[0].contains ("signed in with the kept token")) << second.titles[0];
+    EXPECT_TRUE (second.titles[1].contains ("Start new session")) << second.titles[1];
+    EXPECT_FALSE (report.joinIntoString ("\n").containsIgnoreCase ("password")) << report.joinIntoString ("\n");
+    EXPECT_TRUE (report[0].startsWith ("== Step 1 of " + juce::String (second.titles.size()) + ": ")) << report[0];
+
+    // A new bank from the restarted service, paid with the credits the first walk left.
+    EXPECT_EQ (second.banksBefore, 1);
+    EXPECT_EQ (second.banksAfter, 2);
+    EXPECT_EQ (second.creditsBefore, first.creditsAfter);
+    EXPECT_LT (second.creditsAfter, second.creditsBefore);
+
+    // Its chord played into the host.
+    ASSERT_FALSE (second.chordNotes.empty());
+    EXPECT_EQ (second.noteOns.size(), second.chordNotes.size());
+    EXPECT_EQ (second.noteOffs.size(), second.chordNotes.size());
 }
 } // namespace tolvo::host::test

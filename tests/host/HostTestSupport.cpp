@@ -199,7 +199,7 @@ void StandInProcess::stop()
     }
 }
 
-StandInOnBuiltPort::StandInOnBuiltPort (const juce::StringArray& extraArguments)
+StandInOnBuiltPort::StandInOnBuiltPort (const juce::StringArray& extraArguments) : arguments (extraArguments)
 {
     const auto port = TOLVO_SERVICE_PORT;
     const auto lockPath = "/tmp/tolvo-service-port-" + juce::String (port) + ".lock";
@@ -226,6 +226,30 @@ StandInOnBuiltPort::StandInOnBuiltPort (const juce::StringArray& extraArguments)
             tolvo::test::runMessageLoopFor (1000);
         }
     }
+}
+
+bool StandInOnBuiltPort::restart()
+{
+    if (! started) // the port's lock was never taken
+        return false;
+
+    service.stop();
+    started = false;
+    const auto giveUp = juce::Time::getMillisecondCounter() + 30000;
+
+    // The old process may hold the port a moment longer.
+    while (! started && juce::Time::getMillisecondCounter() < giveUp)
+    {
+        started = service.start (TOLVO_SERVICE_PORT, arguments);
+
+        if (! started)
+        {
+            service.stop();
+            tolvo::test::runMessageLoopFor (500);
+        }
+    }
+
+    return started;
 }
 
 StandInOnBuiltPort::~StandInOnBuiltPort()

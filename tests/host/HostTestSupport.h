@@ -104,8 +104,12 @@ public:
 
     bool isRunning() const noexcept { return started; }
 
+    /** Stops the stand-in and starts it again on the same state file, keeping the port's lock. */
+    bool restart();
+
 private:
     int lockFd = -1;
+    juce::StringArray arguments;
     StandInProcess service;
     bool started = false;
 

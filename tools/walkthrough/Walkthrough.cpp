@@ -36,18 +36,88 @@ bool showsMainScreen (const juce::Image& image)
     return coloursMatch (pixel (image, 600, 660), lilac);
 }
 
-const juce::StringArray& stepTitles()
+namespace
 {
-    static const juce::StringArray titles {
-        "The editor opens in two windows, signed out: both show the login form",
-        "A wrong password: the login form shows its failure text",
-        "The demo account's password, sent with Return: both windows show the new-session screen",
-        "A prompt typed into the new-session screen",
-        "Generate: both windows show the main screen, the new bank marked on the Input keyboard",
-        "The first marked white key of the Input keyboard pressed, held and released: the host receives its chord",
-        "The settings menu opened (top right), the pointer on Logout",
-        "Logout: both windows return to the login form, and the data file keeps no token",
+    /** The steps a walk can take, in the order they come. */
+    enum class Step
+    {
+        openSignedOut,
+        wrongPassword,
+        signIn,
+        openSignedIn,
+        startNewSession,
+        prompt,
+        generate,
+        playChord,
+        settingsMenu,
+        logout,
     };
+
+    std::vector<Step> plan (const Start& start, bool signOutAtEnd)
+    {
+        std::vector<Step> steps;
+
+        if (start.signedIn)
+            steps.push_back (Step::openSignedIn);
+        else
+            steps.insert (steps.end(), { Step::openSignedOut, Step::wrongPassword, Step::signIn });
+
+        // A history leads to the main screen, whose bottom strip starts a new session.
+        if (start.hasHistory)
+            steps.push_back (Step::startNewSession);
+
+        steps.insert (steps.end(), { Step::prompt, Step::generate, Step::playChord });
+
+        if (signOutAtEnd)
+            steps.insert (steps.end(), { Step::settingsMenu, Step::logout });
+
+        return steps;
+    }
+
+    juce::String titleOf (Step step, const Start& start)
+    {
+        const juce::String firstScreen = start.hasHistory ? "the main screen" : "the new-session screen";
+
+        switch (step)
+        {
+            case Step::openSignedOut: return "The editor opens in two windows, signed out: both show the login form";
+            case Step::wrongPassword: return "A wrong password: the login form shows its failure text";
+            case Step::signIn: return "The demo account's password, sent with Return: both windows show " + firstScreen;
+            case Step::openSignedIn: return "The editor opens in two windows, signed in with the kept token: both show " + firstScreen;
+            case Step::startNewSession: return "\"Start new session\" (the strip at the bottom of the main screen): both windows show the new-session screen";
+            case Step::prompt: return "A prompt typed into the new-session screen";
+            case Step::generate: return "Generate: both windows show the main screen, the new bank marked on the Input keyboard";
+            case Step::playChord: return "The first marked white key of the Input keyboard pressed, held and released: the host receives its chord";
+            case Step::settingsMenu: return "The settings menu opened (top right), the pointer on Logout";
+            case Step::logout: return "Logout: both windows return to the login form, and the data file keeps no token";
+        }
+
+        return {};
+    }
+} // namespace
+
+Start startOf (const juce::File& dataFile)
+{
+    Start start;
+
+    if (! dataFile.existsAsFile())
+        return start;
+
+    const auto data = juce::JSON::parse (dataFile);
+    start.signedIn = data["apiToken"].toString().isNotEmpty();
+    start.hasHistory = ! host::ChordBankFile::readHistory (dataFile).empty();
+    start.username = data["username"].toString();
+    start.credits = (int) data["credits"];
+    return start;
+}
+
+juce::StringArray stepTitles (const Start& start, bool signOutAtEnd)
+{
+    juce::StringArray titles;
+
+    for (const auto step : plan (start, signOutAtEnd))
+        titles.add (titleOf (step, start));
+
     return titles;
 }
 
@@ -177,6 +247,12 @@ namespace
         return std::nullopt;
     }
 
+    /** The account's credits as the data file keeps them. */
+    int creditsIn (const juce::File& dataFile)
+    {
+        return (int) juce::JSON::parse (dataFile)["credits"];
+    }
+
     class Walk
     {
     public:
@@ -193,20 +269,50 @@ namespace
     private:
         void walk()
         {
-            if (settings.dataFile.exists())
-            {
-                outcome.failure = settings.dataFile.getFullPathName() + " exists: the walk-through starts from a new data file";
-                return;
-            }
+            outcome.start = startOf (settings.dataFile);
+            outcome.titles = stepTitles (outcome.start, settings.signOutAtEnd);
 
             settings.screens.deleteRecursively();
             settings.screens.createDirectory();
 
+            for (const auto step : plan (outcome.start, settings.signOutAtEnd))
+            {
+                announce();
+
+                if (! take (step))
+                    return;
+
+                endStep();
+            }
+
+            close();
+        }
+
+        bool take (Step step)
+        {
+            switch (step)
+            {
+                case Step::openSignedOut: return openSignedOut();
+                case Step::wrongPassword: return wrongPassword();
+                case Step::signIn: return signIn();
+                case Step::openSignedIn: return openSignedIn();
+                case Step::startNewSession: return startNewSession();
+                case Step::prompt: return typePrompt();
+                case Step::generate: return generate();
+                case Step::playChord: return playChord();
+                case Step::settingsMenu: return openSettingsMenu();
+                case Step::logout: return logout();
+            }
+
+            return false;
+        }
+
+        /** The host with the editor in two windows. */
+        bool openWindows()
+        {
             juce::StringArray command { settings.hostProgram.getFullPathName(), "--editor", "--plugin",
                                         settings.plugin.getFullPathName(), "--instances", "2", "--seconds", "240" };
 
-            // 1. Signed out: the login form.
-            step();
             if (! host.start (command, false, settings.pluginLog))
                 return fail ("could not start " + settings.hostProgram.getFullPathName());
             if (! host.waitForOutput ([] (const auto& out) { return out.contains ("Window 2 open"); }, 30000))
@@ -218,58 +324,127 @@ namespace
             second = findWindow ("OrvaTolvo 2");
             if (first.isEmpty() || second.isEmpty())
                 return fail ("the windows \"OrvaTolvo 1\" and \"OrvaTolvo 2\" are not on the screen");
-            if (! bothShow ("01-login-form", showsLoginForm))
-                return fail ("the login form is not on the screen");
-            endStep();
+            return true;
+        }
 
-            // 2. A wrong password: the failure text, and still the login form.
-            step();
+        /** The screen that a signed-in editor shows first: the main screen when the
+            history holds banks, else the new-session screen. */
+        bool bothShowFirstScreen()
+        {
+            if (outcome.start.hasHistory)
+                return bothShow (stepName ("main-screen"), showsMainScreen) || fail ("the main screen did not appear");
+
+            return bothShow (stepName ("new-session"), showsNewSession)
+                   || fail ("the new-session screen did not appear (is the stand-in service running?)");
+        }
+
+        bool openSignedOut()
+        {
+            if (! openWindows())
+                return false;
+            if (! bothShow (stepName ("login-form"), showsLoginForm))
+                return fail ("the login form is not on the screen");
+            return true;
+        }
+
+        // A wrong password: the failure text, and still the login form.
+        bool wrongPassword()
+        {
             if (! (clickAt (first, 415, 348) && typeText (settings.username) && clickAt (first, 415, 428)
                    && typeText ("not-the-password") && clickAt (first, 230, 563)))
                 return fail ("xdotool could not type into the login form");
-            if (! shows (first, "02-failed-sign-in", [] (const juce::Image& image) { return showsLoginForm (image) && showsLoginError (image); }))
+            if (! shows (first, stepName ("failed-sign-in"), [] (const juce::Image& image) { return showsLoginForm (image) && showsLoginError (image); }))
                 return fail ("the login form shows no failure text");
-            endStep();
+            return true;
+        }
 
-            // 3. The demo account's password, sent with Return: an empty history leads
-            //    to the new-session screen, in both windows.
-            step();
+        // The demo account's password, sent with Return: an empty history leads to the
+        // new-session screen, a kept one to the main screen, in both windows.
+        bool signIn()
+        {
             if (! (clickAt (first, 415, 428) && pressKeys ("ctrl+a") && typeText (settings.password) && pressKeys ("Return")))
                 return fail ("xdotool could not type into the login form");
-            if (! bothShow ("03-new-session", showsNewSession))
-                return fail ("the new-session screen did not appear (is the stand-in service running?)");
-            endStep();
+            if (! bothShowFirstScreen())
+                return false;
+            const auto data = startOf (settings.dataFile);
+            say ("   signed in as \"" + data.username + "\"; credits: " + juce::String (data.credits));
+            return true;
+        }
 
-            // 4. A prompt.
-            step();
-            if (! (clickAt (first, 400, 300) && typeText (settings.prompt)))
+        // A kept token: the editor opens signed in, at the screen its history leads to.
+        bool openSignedIn()
+        {
+            if (! openWindows() || ! bothShowFirstScreen())
+                return false;
+            say ("   signed in as \"" + outcome.start.username + "\" with the token kept in " + settings.dataFile.getFullPathName()
+                 + "; credits: " + juce::String (outcome.start.credits) + "; banks in the history: "
+                 + juce::String ((int) host::ChordBankFile::readHistory (settings.dataFile).size()));
+            return true;
+        }
+
+        // The black button at the right of the lilac strip at the bottom of the main screen.
+        bool startNewSession()
+        {
+            if (! clickAt (first, 780, 678))
+                return fail ("xdotool could not click \"Start new session\"");
+            if (! bothShow (stepName ("new-session"), showsNewSession))
+                return fail ("the new-session screen did not appear");
+            return true;
+        }
+
+        bool typePrompt()
+        {
+            if (! (clickAt (first, 400, 300) && pressKeys ("ctrl+a") && typeText (settings.prompt)))
                 return fail ("xdotool could not type the prompt");
             say ("   prompt: \"" + settings.prompt + "\"");
-            if (! screenshot (first, shot ("04-prompt")).isValid())
+            if (! screenshot (first, shot (stepName ("prompt"))).isValid())
                 return fail ("no screenshot of the window");
-            endStep();
+            return true;
+        }
 
-            // 5. Generate: the main screen, with the new bank on the input keyboard.
-            step();
+        // Generate: one more bank in the history, fewer credits, and the main screen
+        // with the new bank on the input keyboard.
+        bool generate()
+        {
+            outcome.banksBefore = (int) host::ChordBankFile::readHistory (settings.dataFile).size();
+            outcome.creditsBefore = creditsIn (settings.dataFile);
+
             if (! clickAt (first, 695, 476))
                 return fail ("xdotool could not click Generate");
-            std::vector<int> bars;
+
+            std::vector<host::HistoryBank> history;
+            for (int i = 0; i < 300 && (int) history.size() <= outcome.banksBefore; ++i)
+            {
+                juce::Thread::sleep (100);
+                history = host::ChordBankFile::readHistory (settings.dataFile);
+            }
+            outcome.banksAfter = (int) history.size();
+            if (outcome.banksAfter != outcome.banksBefore + 1 || history.back().statusCode != 0)
+                return fail ("the data file does not hold one new bank after " + juce::String (outcome.banksBefore) + ": "
+                             + settings.dataFile.getFullPathName()
+                             + (outcome.start.signedIn ? " (a stand-in that no longer keeps the token refuses it: remove the data file to sign in afresh)"
+                                                       : ""));
+
+            const auto name = stepName ("main-screen");
             if (! waitForScreen (
-                    first, shot ("05-main-screen"), [&] (const juce::Image& image) {
+                    first, shot (name), [&] (const juce::Image& image) {
                         bars = chordBarCentres (image);
                         return showsMainScreen (image) && ! bars.empty();
                     },
                     30000))
                 return fail ("the main screen with a bank on the Input keyboard did not appear");
-            if (! bothShow ("05-main-screen", showsMainScreen))
+            if (! bothShow (name, showsMainScreen))
                 return fail ("the main screen is not in both windows");
 
-            const auto history = host::ChordBankFile::readHistory (settings.dataFile);
-            if (history.size() != 1 || history[0].statusCode != 0)
-                return fail ("the data file does not hold the one new bank: " + settings.dataFile.getFullPathName());
-
-            const auto& bank = history[0];
-            const auto keys = bank.mappedKeys();
+            bank = history.back();
+            keys = bank.mappedKeys();
+            outcome.creditsAfter = creditsIn (settings.dataFile);
+            say ("   a new bank in the history (" + juce::String (outcome.banksAfter) + " now); credits: " + juce::String (outcome.creditsBefore)
+                 + " before, " + juce::String (outcome.creditsAfter) + " after");
+            if (outcome.creditsAfter >= outcome.creditsBefore)
+                return fail ("the credits did not go down");
+            if (keys.empty())
+                return fail ("the new bank maps no key");
             say ("   bank \"" + bank.name + "\": " + juce::String ((int) keys.size()) + " chords on keys " + juce::String (keys.front())
                  + " to " + juce::String (keys.back()) + " (the keyboard labels key " + juce::String (keys.front() - keys.front() % 12)
                  + " " + keyboardOctaveOf (keys.front()) + "); the other keys pass through as single notes");
@@ -277,11 +452,14 @@ namespace
                 if (const auto* chord = bank.chordForKey (key))
                     say ("     key " + juce::String (key) + (isBlackKey (key) ? " (black)" : "") + "  \"" + chord->name + "\"  notes "
                          + joined (chord->notes));
-            endStep();
+            return true;
+        }
 
-            // 6. A press on the first marked white key plays the chord of the bank's
-            //    lowest mapped white key; its release ends every note of it.
-            step();
+        // A press on the first marked white key plays the chord of the bank's lowest
+        // mapped white key; its release ends every note of it.
+        bool playChord()
+        {
+            outcome.keyStep = outcome.numSteps;
             const auto whiteKey = std::find_if (keys.begin(), keys.end(), [] (int key) { return ! isBlackKey (key); });
             if (whiteKey == keys.end())
                 return fail ("the bank marks no white key");
@@ -302,7 +480,7 @@ namespace
             },
                                 10000);
             juce::Thread::sleep (300);
-            screenshot (first, shot ("06-key-held"));
+            screenshot (first, shot (stepName ("key-held")));
             const auto released = host.getOutput().length();
             if (! runProgram ({ "xdotool", "mouseup", "1" }))
                 return fail ("xdotool could not release the key");
@@ -311,44 +489,54 @@ namespace
                 return outcome.noteOffs.size() >= expected;
             },
                                 10000);
-            screenshot (first, shot ("06-key-released"));
+            screenshot (first, shot (stepName ("key-released")));
             if (sorted (outcome.noteOns) != sorted (outcome.chordNotes))
                 return fail ("the host received the note-ons " + joined (outcome.noteOns) + " instead of " + joined (outcome.chordNotes));
             if (sorted (outcome.noteOffs) != sorted (outcome.chordNotes))
                 return fail ("the host received the note-offs " + joined (outcome.noteOffs) + " instead of " + joined (outcome.chordNotes));
-            endStep();
+            return true;
+        }
 
-            // 7. The settings menu, found on a screenshot of the whole screen.
-            step();
+        // The settings menu, found on a screenshot of the whole screen.
+        bool openSettingsMenu()
+        {
             if (! clickAt (first, 795, 34))
                 return fail ("xdotool could not click the settings button");
             juce::Thread::sleep (700);
-            const auto menuShot = screenshot ("root", shot ("07-settings-menu"));
-            const auto logout = findMenuItem (menuShot, 7);
-            if (! logout.has_value())
+            const auto menuShot = screenshot ("root", shot (stepName ("settings-menu")));
+            const auto logoutItem = findMenuItem (menuShot, 7);
+            if (! logoutItem.has_value())
                 return fail ("no settings menu on the screen");
-            if (! runProgram ({ "xdotool", "mousemove", "--sync", juce::String (logout->x), juce::String (logout->y) }))
+            if (! runProgram ({ "xdotool", "mousemove", "--sync", juce::String (logoutItem->x), juce::String (logoutItem->y) }))
                 return fail ("xdotool could not move the pointer");
             juce::Thread::sleep (300);
-            screenshot ("root", shot ("07-settings-menu-logout"));
-            endStep();
+            screenshot ("root", shot (stepName ("settings-menu-logout")));
+            return true;
+        }
 
-            // 8. Logout: every window returns to the login form.
-            step();
+        // Logout: every window returns to the login form.
+        bool logout()
+        {
             if (! runProgram ({ "xdotool", "click", "1" }))
                 return fail ("xdotool could not click Logout");
-            if (! bothShow ("08-signed-out", showsLoginForm))
+            if (! bothShow (stepName ("signed-out"), showsLoginForm))
                 return fail ("the login form did not come back");
-            const auto tokenGone = [&] {
-                return juce::JSON::parse (settings.dataFile)["apiToken"].toString().isEmpty();
-            };
-            for (int i = 0; i < 20 && ! tokenGone(); ++i)
-                juce::Thread::sleep (100);
-            if (! tokenGone())
+            if (! waitForToken (false))
                 return fail ("the data file still holds a token: " + settings.dataFile.getFullPathName());
-            endStep();
+            return true;
+        }
 
-            // The window closed: the host ends, having sent no audio.
+        bool waitForToken (bool kept)
+        {
+            const auto holdsToken = [&] { return startOf (settings.dataFile).signedIn; };
+            for (int i = 0; i < 20 && holdsToken() != kept; ++i)
+                juce::Thread::sleep (100);
+            return holdsToken() == kept;
+        }
+
+        // The window closed: the host ends, having sent no audio.
+        void close()
+        {
             auto exited = false;
             for (int attempt = 0; attempt < 3 && ! exited; ++attempt)
             {
@@ -357,13 +545,32 @@ namespace
                 exited = host.waitForExit (10000);
             }
             if (! exited)
-                return fail ("the host did not end when its window was closed");
+            {
+                fail ("the host did not end when its window was closed");
+                return;
+            }
 
             const auto output = host.getOutput();
             const auto summary = output.fromLastOccurrenceOf ("Processed ", true, false).upToFirstOccurrenceOf ("\n", false, false);
-            say ("== The window closed; the host ended. " + summary);
+            if (settings.signOutAtEnd)
+            {
+                say ("== The window closed; the host ended. " + summary);
+            }
+            else
+            {
+                say ("== The windows closed while signed in; the host ended. " + summary);
+                if (! waitForToken (true))
+                {
+                    fail ("the data file lost its token: " + settings.dataFile.getFullPathName());
+                    return;
+                }
+                say ("   The token stays in " + settings.dataFile.getFullPathName() + " for the next run, which opens signed in with it.");
+            }
             if (host.getExitCode() != 0 || ! output.contains ("(silent)"))
-                return fail ("the host ended with code " + juce::String (host.getExitCode()) + ": " + summary);
+            {
+                fail ("the host ended with code " + juce::String (host.getExitCode()) + ": " + summary);
+                return;
+            }
 
             outcome.passed = true;
         }
@@ -374,12 +581,18 @@ namespace
                 settings.print (line);
         }
 
-        void step()
+        void announce()
         {
             ++outcome.numSteps;
             stepShots.clear();
-            say ("== Step " + juce::String (outcome.numSteps) + " of " + juce::String (stepTitles().size()) + ": "
-                 + stepTitles()[outcome.numSteps - 1]);
+            say ("== Step " + juce::String (outcome.numSteps) + " of " + juce::String (outcome.titles.size()) + ": "
+                 + outcome.titles[outcome.numSteps - 1]);
+        }
+
+        /** A screenshot's name: the step's number, then what it shows ("03-new-session"). */
+        juce::String stepName (const juce::String& what) const
+        {
+            return juce::String (outcome.numSteps).paddedLeft ('0', 2) + "-" + what;
         }
 
         /** The screenshots of the step, and the MIDI the host received since the previous step. */
@@ -406,9 +619,11 @@ namespace
                 say ("     " + line);
         }
 
-        void fail (const juce::String& why)
+        bool fail (const juce::String& why)
         {
-            outcome.failure = "step " + juce::String (outcome.numSteps) + " failed: " + why;
+            if (outcome.failure.isEmpty())
+                outcome.failure = "step " + juce::String (outcome.numSteps) + " failed: " + why;
+            return false;
         }
 
         juce::File shot (const juce::String& name)
@@ -446,6 +661,9 @@ namespace
         juce::String first, second;
         juce::StringArray stepShots;
         int midiPrintedUpTo = 0;
+        host::HistoryBank bank; ///< the bank that Generate brought
+        std::vector<int> keys;  ///< its mapped keys
+        std::vector<int> bars;  ///< the centres of its chord bars on the input keyboard
     };
 } // namespace
 

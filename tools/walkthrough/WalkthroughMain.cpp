@@ -1,7 +1,9 @@
 // tolvo-walkthrough: the main job without a person at the screen. It opens the
 // plug-in's editor in two windows of tolvo-host on the X display and walks
-// from sign-in to a played chord and sign-out with real X input, printing each
-// step, the screenshot of it and the MIDI the host received.
+// from sign-in (or a token the data file kept from an earlier walk) through a
+// new bank to a played chord with real X input, printing each step, the
+// screenshot of it and the MIDI the host received. The windows close signed
+// in, so the next walk opens signed in; --sign-out ends with Logout instead.
 #include "tools/CommandLine.h"
 #include "tools/host/ChordBankFile.h"
 #include "tools/walkthrough/Walkthrough.h"
@@ -19,7 +21,10 @@ constexpr auto usage =
     "                      (default: tools/standin/standin-config.json of the source tree)\n"
     "  --screens DIR       where the screenshots go (default ./walkthrough-screens)\n"
     "  --plugin-log FILE   where the plug-in's log lines go (default: standard error)\n"
-    "The plug-in's data file ($XDG_CONFIG_HOME or ~/.config, orva-tolvo/data.json) must not exist yet.\n";
+    "  --sign-out          end with Logout from the settings menu (default: close the windows\n"
+    "                      signed in, so the token stays in the data file for the next walk)\n"
+    "The plug-in's data file is $XDG_CONFIG_HOME (or ~/.config)/orva-tolvo/data.json: without one, or\n"
+    "without a token in it, the walk signs in with the account; with a kept token it opens signed in.\n";
 
 using tolvo::tools::fileOption;
 using tolvo::tools::print;
@@ -32,7 +37,10 @@ int run (const juce::StringArray& args)
         return 0;
     }
 
-    if (const auto unknown = tolvo::tools::unknownArgument (args, { "--plugin", "--host", "--config", "--screens", "--plugin-log" });
+    auto options = args; // the options with values, without the switch
+    options.removeString ("--sign-out");
+
+    if (const auto unknown = tolvo::tools::unknownArgument (options, { "--plugin", "--host", "--config", "--screens", "--plugin-log" });
         unknown.isNotEmpty())
     {
         std::cerr << "tolvo-walkthrough: unknown argument " << unknown << "\n"
@@ -66,6 +74,7 @@ int run (const juce::StringArray& args)
     settings.pluginLog = fileOption (args, "--plugin-log");
     settings.username = account["username"].toString();
     settings.password = account["password"].toString();
+    settings.signOutAtEnd = args.contains ("--sign-out");
     settings.print = print;
 
     if (settings.pluginLog != juce::File())
@@ -73,6 +82,12 @@ int run (const juce::StringArray& args)
 
     print ("== The walk-through: tolvo-host opens " + settings.plugin.getFullPathName() + " in two windows,");
     print ("   driven by real X input; the plug-in's data file is " + settings.dataFile.getFullPathName());
+
+    if (const auto start = tolvo::walkthrough::startOf (settings.dataFile); start.signedIn)
+        print ("   It keeps the token of an earlier sign-in (\"" + start.username + "\"): the editor opens signed in with it.");
+    else
+        print ("   It keeps no token" + juce::String (settings.dataFile.existsAsFile() ? "" : " (there is none yet)")
+               + ": the walk signs in as \"" + settings.username + "\".");
 
     const auto outcome = tolvo::walkthrough::run (settings);
 
