@@ -9,8 +9,9 @@ export CCACHE_BASEDIR="$ROOT"
 #   build/main, the test build: JUCE's leak detector and assertion log on
 #     (TOLVO_JUCE_CHECKS), so a leaked JUCE object or a failed JUCE assertion
 #     shows on standard error, where the host-harness tests look for them;
-#   build/user, the build that goes to users (scripts/run.sh): the checks off,
-#     as the project's default configuration has them.
+#   build/run, the build that goes to users (scripts/run.sh): the checks off,
+#     as the project's default configuration has them, and no tests or
+#     benchmarks; run.sh builds only the targets of the main job.
 # Each function only configures; extra arguments go to CMake. A separate tree
 # for each keeps either from recompiling JUCE whenever the other one runs.
 configure_test_tree() {
@@ -20,9 +21,9 @@ configure_test_tree() {
 }
 
 configure_user_tree() {
-    cmake -S "$ROOT" -B "$ROOT/build/user" -G Ninja \
+    cmake -S "$ROOT" -B "$ROOT/build/run" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVO_JUCE_CHECKS=OFF \
-        -DTOLVO_BUILD_TESTS=ON -DTOLVO_BUILD_TOOLS=ON -DTOLVO_BUILD_BENCH=OFF "$@" > /dev/null
+        -DTOLVO_BUILD_TESTS=OFF -DTOLVO_BUILD_TOOLS=ON -DTOLVO_BUILD_BENCH=OFF "$@" > /dev/null
 }
 
 # The test build, all of it.

@@ -50,10 +50,7 @@ fi
 bash "$ROOT/scripts/setup.sh"
 
 echo "== Building the plug-in, the host, the stand-in service and the walk-through in $build"
-cmake -S "$ROOT" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTOLVO_BUILD_TESTS=OFF -DTOLVO_BUILD_TOOLS=ON -DTOLVO_BUILD_BENCH=OFF \
-    -DTOLVO_JUCE_CHECKS=OFF > /dev/null
+configure_user_tree
 cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$JOBS}" \
     --target OrvaTolvo_VST3 tolvo-host tolvo-standin tolvo-walkthrough
 
