@@ -108,6 +108,6 @@ std::optional<size_t> ChordBankFile::newestSuccessfulIndex (const std::vector<Hi
 
 juce::String noteName (int noteNumber)
 {
-    return juce::MidiMessage::getMidiNoteName (noteNumber, true, true, 4);
+    return juce::MidiMessage::getMidiNoteName (noteNumber, true, true, 3);
 }
 } // namespace tolvo::host

@@ -43,6 +43,6 @@ struct ChordBankFile
     static std::optional<size_t> newestSuccessfulIndex (const std::vector<HistoryBank>& history);
 };
 
-/** "C4" for 60, "F#3" for 54. */
+/** "C3" for 60, "F#2" for 54: the octave numbers of the editor's keyboards. */
 juce::String noteName (int noteNumber);
 } // namespace tolvo::host

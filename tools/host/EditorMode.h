@@ -10,6 +10,6 @@ namespace tolvo::host
 /** Runs the editor mode with tolvo-host's command-line arguments; returns the exit code. */
 int runEditorMode (const juce::StringArray& args);
 
-/** One MIDI message as the editor mode prints it, e.g. "ch 1  note-on  C4 (60)  vel 100". */
+/** One MIDI message as the editor mode prints it, e.g. "ch 1  note-on  C3 (60)  vel 100". */
 juce::String describeMidiMessage (const juce::MidiMessage& message);
 } // namespace tolvo::host
