@@ -7,7 +7,7 @@
 //
 // TOLVO_FOCUS_ROUNDS sets how many rounds each test runs (a few by default).
 #include "host/HostTestSupport.h"
-#include "tools/walkthrough/X11Session.h"
+#include "tools/walkthrough/Walkthrough.h"
 
 #include "TestUtils.h"
 
@@ -15,6 +15,12 @@ namespace tolvo::host::test
 {
 namespace
 {
+    using walkthrough::findMenuItem;
+    using walkthrough::pixel;
+    using walkthrough::showsLoginForm;
+    using walkthrough::showsMainScreen;
+    using walkthrough::showsNewSession;
+
     const juce::File binaries { TOLVO_BINARY_DIR };
 
     int rounds (int byDefault)
@@ -33,29 +39,6 @@ namespace
                  builtPlugin().getFullPathName(),
                  "--seconds",
                  "600" };
-    }
-
-    juce::Colour pixel (const juce::Image& image, int x, int y)
-    {
-        return image.isValid() && image.getBounds().contains (x, y) ? image.getPixelAt (x, y) : juce::Colour();
-    }
-
-    const juce::Colour accent { 0xfff9cc04 };
-    const juce::Colour lilac { 0xffa9c1ff };
-
-    bool showsLoginForm (const juce::Image& image)
-    {
-        return coloursMatch (pixel (image, 230, 563), accent) && ! coloursMatch (pixel (image, 695, 476), accent);
-    }
-
-    bool showsNewSession (const juce::Image& image)
-    {
-        return coloursMatch (pixel (image, 695, 476), accent) && ! coloursMatch (pixel (image, 230, 563), accent);
-    }
-
-    bool showsMainScreen (const juce::Image& image)
-    {
-        return coloursMatch (pixel (image, 600, 660), lilac);
     }
 
     /** The right end of the typed text on the first line of the new-session prompt
@@ -88,36 +71,6 @@ namespace
         const auto width = size.has_value() ? size->fromFirstOccurrenceOf ("Width:", false, false).getIntValue() : 0;
         const auto height = size.has_value() ? size->fromFirstOccurrenceOf ("Height:", false, false).getIntValue() : 0;
         return "X focus on " + id + " (" + juce::String (width) + " x " + juce::String (height) + "), parent " + parent;
-    }
-
-    /** The centre of the settings menu's Logout item (the seventh of its ten rows) in a
-        screenshot of the whole screen: the panel-coloured box with a white outline. */
-    std::optional<juce::Point<int>> findLogoutItem (const juce::Image& screen)
-    {
-        const juce::Colour panel { 0xff3f3f3f };
-        const auto isWhite = [&] (int x, int y) { return coloursMatch (pixel (screen, x, y), juce::Colours::white, 20); };
-
-        for (int y = 0; y + 1 < screen.getHeight(); ++y)
-        {
-            for (int x = 0; x + 120 < screen.getWidth(); ++x)
-            {
-                if (! isWhite (x, y) || ! coloursMatch (pixel (screen, x + 60, y + 1), panel) || ! isWhite (x + 60, y))
-                    continue;
-
-                int bottom = y + 1;
-
-                while (bottom < screen.getHeight() && ! isWhite (x + 3, bottom))
-                    ++bottom;
-
-                if (const auto height = bottom - y; height >= 150)
-                {
-                    const auto rowHeight = (height - 14) / 10;
-                    return juce::Point<int> (x + 60, y + 2 + 6 * rowHeight + rowHeight / 2);
-                }
-            }
-        }
-
-        return std::nullopt;
     }
 
     /** Signs in through the login form with real clicks and typing, as a user does. */
@@ -232,7 +185,7 @@ TEST (EditorFocus, UserNameTakesTheTypingInSignOutAndSignInRounds)
         std::optional<juce::Point<int>> logout;
         ASSERT_TRUE (waitForScreen (
             "root", screens.getChildFile ("signout-menu.png"), [&] (const juce::Image& screen) {
-                return (logout = findLogoutItem (screen)).has_value();
+                return (logout = findMenuItem (screen, 7)).has_value();
             },
             5000))
             << "round " << round << ": no settings menu on screen";

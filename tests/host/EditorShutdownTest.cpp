@@ -5,7 +5,7 @@
 // test builds, so a timer left running at JUCE's shutdown or an object counted
 // by the leak detector when the file unloads shows up on the host's error output.
 #include "host/HostTestSupport.h"
-#include "tools/walkthrough/X11Session.h"
+#include "tools/walkthrough/Walkthrough.h"
 #include "tools/host/ChordBankFile.h"
 
 #include "TestUtils.h"
@@ -14,6 +14,10 @@ namespace tolvo::host::test
 {
 namespace
 {
+    using walkthrough::showsLoginForm;
+    using walkthrough::showsMainScreen;
+    using walkthrough::showsNewSession;
+
     const juce::File binaries { TOLVO_BINARY_DIR };
 
     // The harness is built with the plug-in's JUCE settings (TOLVO_JUCE_CHECKS).
@@ -22,30 +26,6 @@ namespace
 #else
     constexpr bool juceChecksOn = false;
 #endif
-    const juce::Colour accent { 0xfff9cc04 };
-    const juce::Colour lilac { 0xffa9c1ff };
-
-    juce::Colour pixel (const juce::Image& image, int x, int y)
-    {
-        return image.isValid() && image.getBounds().contains (x, y) ? image.getPixelAt (x, y) : juce::Colour();
-    }
-
-    // The login button and the Generate button, in editor coordinates.
-    bool showsLoginForm (const juce::Image& image)
-    {
-        return coloursMatch (pixel (image, 230, 563), accent) && ! coloursMatch (pixel (image, 695, 476), accent);
-    }
-
-    bool showsNewSession (const juce::Image& image)
-    {
-        return coloursMatch (pixel (image, 695, 476), accent) && ! coloursMatch (pixel (image, 230, 563), accent);
-    }
-
-    bool showsMainScreen (const juce::Image& image)
-    {
-        return coloursMatch (pixel (image, 600, 660), lilac);
-    }
-
     /** The lines of the host's output that JUCE's checks wrote: failed assertions
         (the leak detector's report is one) and leak messages. */
     juce::StringArray checkReports (const juce::String& output)

@@ -36,6 +36,36 @@ bool showsMainScreen (const juce::Image& image)
     return coloursMatch (pixel (image, 600, 660), lilac);
 }
 
+std::optional<juce::Point<int>> findMenuItem (const juce::Image& screen, int itemNumber)
+{
+    const juce::Colour panel { 0xff3f3f3f };
+    const auto isWhite = [&] (int x, int y) { return coloursMatch (pixel (screen, x, y), juce::Colours::white, 20); };
+
+    for (int y = 0; y + 1 < screen.getHeight(); ++y)
+    {
+        for (int x = 0; x + 120 < screen.getWidth(); ++x)
+        {
+            if (! isWhite (x, y) || ! coloursMatch (pixel (screen, x + 60, y + 1), panel) || ! isWhite (x + 60, y))
+                continue;
+
+            int bottom = y + 1;
+
+            while (bottom < screen.getHeight() && ! isWhite (x + 3, bottom))
+                ++bottom;
+
+            const auto height = bottom - y;
+
+            if (height < 150)
+                continue;
+
+            const auto rowHeight = (height - 14) / 10;
+            return juce::Point<int> (x + 60, y + 2 + (itemNumber - 1) * rowHeight + rowHeight / 2);
+        }
+    }
+
+    return std::nullopt;
+}
+
 namespace
 {
     /** The steps a walk can take, in the order they come. */
@@ -211,40 +241,6 @@ namespace
     juce::String keyboardOctaveOf (int note)
     {
         return "C" + juce::String (note / 12 - 2);
-    }
-
-    /** The centre of an item of the settings menu in a screenshot of the whole
-        screen: the menu is the panel-coloured box with a white outline; its ten
-        rows (eight items, then after a separator the version and the language
-        submenu) share its height. */
-    std::optional<juce::Point<int>> findMenuItem (const juce::Image& screen, int itemNumber)
-    {
-        const juce::Colour panel { 0xff3f3f3f };
-        const auto isWhite = [&] (int x, int y) { return coloursMatch (pixel (screen, x, y), juce::Colours::white, 20); };
-
-        for (int y = 0; y + 1 < screen.getHeight(); ++y)
-        {
-            for (int x = 0; x + 120 < screen.getWidth(); ++x)
-            {
-                if (! isWhite (x, y) || ! coloursMatch (pixel (screen, x + 60, y + 1), panel) || ! isWhite (x + 60, y))
-                    continue;
-
-                int bottom = y + 1;
-
-                while (bottom < screen.getHeight() && ! isWhite (x + 3, bottom))
-                    ++bottom;
-
-                const auto height = bottom - y;
-
-                if (height < 150)
-                    continue;
-
-                const auto rowHeight = (height - 14) / 10;
-                return juce::Point<int> (x + 60, y + 2 + (itemNumber - 1) * rowHeight + rowHeight / 2);
-            }
-        }
-
-        return std::nullopt;
     }
 
     /** The account's credits as the data file keeps them. */

@@ -20,6 +20,7 @@
 #include "tools/walkthrough/X11Session.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tolvo::walkthrough
@@ -32,6 +33,12 @@ bool showsMainScreen (const juce::Image& image);
 
 /** The pixel of a screenshot, or transparent black outside it. */
 juce::Colour pixel (const juce::Image& image, int x, int y);
+
+/** The centre of an item (1 for the first) of the editor's settings menu in a
+    screenshot of the whole screen, or nothing when no menu shows: the menu is the
+    panel-coloured box with a white outline; its ten rows (eight items, then after a
+    separator the version and the language submenu) share its height. */
+std::optional<juce::Point<int>> findMenuItem (const juce::Image& screen, int itemNumber);
 
 struct Settings
 {
