@@ -37,13 +37,14 @@ stage() {
 # The tests of a CTest output log that failed a try, in the order of their
 # first failure, as "name (outcome)". CTest prints one result line per try:
 # "Test #N: name ....   Passed 0.1 sec", or "***Failed", "***Timeout",
-# "***Exception: ..." instead of "Passed".
+# "***Exception: ..." instead of "Passed". A skipped test ("***Skipped", such
+# as a helper that only runs as another test's child process) is not a failure.
 retried_tests() { # LOG
     awk '
         match($0, /Test +#[0-9]+: [^ ]+/) {
             name = substr($0, RSTART, RLENGTH)
             sub(/Test +#[0-9]+: /, "", name)
-            if ($0 ~ /\.\.\. *\*\*\*/) {
+            if ($0 ~ /\.\.\. *\*\*\*/ && $0 !~ /\*\*\*Skipped/) {
                 if (!(name in failed)) order[++count] = name
                 failed[name]++
             } else if ($0 ~ /\.\.\. +Passed +[0-9.]+ sec/) {
