@@ -4,6 +4,7 @@
 // raised the flag; other calls pass straight through. Sanitizer builds bring their
 // own allocator and lock interceptors, so there the test is skipped.
 #include "ProcessorTestUtils.h"
+#include "TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 #include <cstdlib>
 #include <new>
 #include <random>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define TOLVO_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TOLVO_SANITIZED 1
-#endif
 
 #if ! defined(TOLVO_SANITIZED)
 

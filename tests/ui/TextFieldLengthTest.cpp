@@ -26,7 +26,9 @@ namespace
         return juce::Time::getMillisecondCounterHiRes() - start;
     }
 
-    constexpr double keyBudgetMs = 100.0;
+    // The budget of a key in a build for users; sanitized builds run the same code
+    // several times slower. An unlimited field takes seconds even unsanitized.
+    constexpr double keyBudgetMs = sanitizedBuild ? 400.0 : 100.0;
 } // namespace
 
 TEST (TextFieldLength, EveryFieldTakesItsLongestTextWithoutStalling)
