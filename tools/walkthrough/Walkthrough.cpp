@@ -191,12 +191,6 @@ namespace
         return centres;
     }
 
-    bool isBlackKey (int note)
-    {
-        const auto n = note % 12;
-        return n == 1 || n == 3 || n == 6 || n == 8 || n == 10;
-    }
-
     /** The host's lines of MIDI that came out of an instance ("[1] block ..."). */
     juce::StringArray midiLines (const juce::String& output)
     {
@@ -235,18 +229,6 @@ namespace
             texts.add (juce::String (n));
 
         return texts.joinIntoString (" ");
-    }
-
-    /** The label the editor's keyboard gives a C key ("C3" for 60). */
-    juce::String keyboardOctaveOf (int note)
-    {
-        return "C" + juce::String (note / 12 - 2);
-    }
-
-    /** The account's credits as the data file keeps them. */
-    int creditsIn (const juce::File& dataFile)
-    {
-        return (int) juce::JSON::parse (dataFile)["credits"];
     }
 
     class Walk
@@ -403,7 +385,7 @@ namespace
         bool generate()
         {
             outcome.banksBefore = (int) host::ChordBankFile::readHistory (settings.dataFile).size();
-            outcome.creditsBefore = creditsIn (settings.dataFile);
+            outcome.creditsBefore = startOf (settings.dataFile).credits;
 
             if (! clickAt (first, 695, 476))
                 return fail ("xdotool could not click Generate");
@@ -434,7 +416,7 @@ namespace
 
             bank = history.back();
             keys = bank.mappedKeys();
-            outcome.creditsAfter = creditsIn (settings.dataFile);
+            outcome.creditsAfter = startOf (settings.dataFile).credits;
             say ("   a new bank in the history (" + juce::String (outcome.banksAfter) + " now); credits: " + juce::String (outcome.creditsBefore)
                  + " before, " + juce::String (outcome.creditsAfter) + " after");
             if (outcome.creditsAfter >= outcome.creditsBefore)
@@ -443,10 +425,10 @@ namespace
                 return fail ("the new bank maps no key");
             say ("   bank \"" + bank.name + "\": " + juce::String ((int) keys.size()) + " chords on keys " + juce::String (keys.front())
                  + " to " + juce::String (keys.back()) + " (the keyboard labels key " + juce::String (keys.front() - keys.front() % 12)
-                 + " " + keyboardOctaveOf (keys.front()) + "); the other keys pass through as single notes");
+                 + " " + host::noteName (keys.front() - keys.front() % 12) + "); the other keys pass through as single notes");
             for (const auto key : keys)
                 if (const auto* chord = bank.chordForKey (key))
-                    say ("     key " + juce::String (key) + (isBlackKey (key) ? " (black)" : "") + "  \"" + chord->name + "\"  notes "
+                    say ("     key " + juce::String (key) + (juce::MidiMessage::isMidiNoteBlack (key) ? " (black)" : "") + "  \"" + chord->name + "\"  notes "
                          + joined (chord->notes));
             return true;
         }
@@ -456,7 +438,7 @@ namespace
         bool playChord()
         {
             outcome.keyStep = outcome.numSteps;
-            const auto whiteKey = std::find_if (keys.begin(), keys.end(), [] (int key) { return ! isBlackKey (key); });
+            const auto whiteKey = std::find_if (keys.begin(), keys.end(), [] (int key) { return ! juce::MidiMessage::isMidiNoteBlack (key); });
             if (whiteKey == keys.end())
                 return fail ("the bank marks no white key");
             const auto* chord = bank.chordForKey (*whiteKey);
