@@ -37,15 +37,15 @@ PluginWindow::PluginWindow (juce::AudioPluginInstance& instance, const juce::Str
         setVisible (true);
 
         // The plug-in's window is embedded once the editor is on the desktop.
-        embedded = findEmbeddedWindow (*editor);
-
         // Whenever this window gets the focus and remembers no component of its
         // own, JUCE hands it to the first child that wants it: the embedded window.
-        if (embedded != nullptr)
+        if (auto* embedded = findEmbeddedWindow (*editor))
+        {
             setWantsKeyboardFocus (false);
 
-        if (embedded != nullptr && isActiveWindow())
-            embedded->grabKeyboardFocus();
+            if (isActiveWindow())
+                embedded->grabKeyboardFocus();
+        }
     }
 }
 

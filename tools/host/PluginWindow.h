@@ -37,9 +37,6 @@ public:
     void closeButtonPressed() override;
 
 private:
-    /** The component that holds the plug-in's own X window, if the editor has one. */
-    juce::Component::SafePointer<juce::Component> embedded;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWindow)
 };
 } // namespace tolvo::host
