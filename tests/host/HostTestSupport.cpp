@@ -216,16 +216,8 @@ StandInOnBuiltPort::StandInOnBuiltPort (const juce::StringArray& extraArguments)
     }
 
     // Another program may still be letting go of the port: try again until it has.
-    while (locked && ! started && juce::Time::getMillisecondCounter() < giveUp)
-    {
-        started = service.start (port, extraArguments);
-
-        if (! started)
-        {
-            service.stop();
-            tolvo::test::runMessageLoopFor (1000);
-        }
-    }
+    if (locked)
+        startBefore (giveUp, 1000);
 }
 
 bool StandInOnBuiltPort::restart()
@@ -235,9 +227,13 @@ bool StandInOnBuiltPort::restart()
 
     service.stop();
     started = false;
-    const auto giveUp = juce::Time::getMillisecondCounter() + 30000;
 
     // The old process may hold the port a moment longer.
+    return startBefore (juce::Time::getMillisecondCounter() + 30000, 500);
+}
+
+bool StandInOnBuiltPort::startBefore (juce::uint32 giveUp, int pauseMs)
+{
     while (! started && juce::Time::getMillisecondCounter() < giveUp)
     {
         started = service.start (TOLVO_SERVICE_PORT, arguments);
@@ -245,7 +241,7 @@ bool StandInOnBuiltPort::restart()
         if (! started)
         {
             service.stop();
-            tolvo::test::runMessageLoopFor (500);
+            tolvo::test::runMessageLoopFor (pauseMs);
         }
     }
 

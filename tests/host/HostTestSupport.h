@@ -108,6 +108,10 @@ public:
     bool restart();
 
 private:
+    /** Starts the stand-in on the port, trying again every pauseMs while the port is still
+        held, until the millisecond counter reaches giveUp; true once it listens. */
+    bool startBefore (juce::uint32 giveUp, int pauseMs);
+
     int lockFd = -1;
     juce::StringArray arguments;
     StandInProcess service;
