@@ -41,11 +41,13 @@ if [[ -z "$port" ]]; then
     port="$(sed -n 's/^set(TOLVO_SERVICE_PORT \([0-9]*\) CACHE.*/\1/p' "$ROOT/CMakeLists.txt")"
 fi
 port_in_use() { (exec 3<> "/dev/tcp/127.0.0.1/$1") 2> /dev/null; }
-port_taken_message="run.sh: port $port, where the plug-in calls its chord service, is in use by another program; stop that program and run again."
-if port_in_use "$port"; then
-    echo "$port_taken_message" >&2
-    exit 1
-fi
+stop_if_port_taken() {
+    if port_in_use "$port"; then
+        echo "run.sh: port $port, where the plug-in calls its chord service, is in use by another program; stop that program and run again." >&2
+        exit 1
+    fi
+}
+stop_if_port_taken
 
 bash "$ROOT/scripts/setup.sh"
 
@@ -91,11 +93,7 @@ export XDG_CONFIG_HOME="$config_home"
 
 # 4. The stand-in service, on the port the plug-in was built to call.
 port="$(sed -n 's/^TOLVO_SERVICE_PORT:STRING=//p' "$build/CMakeCache.txt")"
-port_taken_message="run.sh: port $port, where the plug-in calls its chord service, is in use by another program; stop that program and run again."
-if port_in_use "$port"; then
-    echo "$port_taken_message" >&2
-    exit 1
-fi
+stop_if_port_taken
 service_log="$(mktemp -t tolvo-standin.XXXXXX.log)"
 standin_state="$(dirname "$standin_config")/standin-state.json"
 "$build/tools/standin/tolvo-standin" --config "$standin_config" --port "$port" --state "$standin_state" > "$service_log" 2>&1 &
